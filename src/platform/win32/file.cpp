@@ -1,0 +1,168 @@
+#include "platform/win32/file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/win32/kernel.h"
+#include "platform/win32/text.h"
+
+namespace win32 {
+
+std::string ToNativePath(std::wstring_view path) {
+    std::string s = WideToUtf8(path);
+    for (auto& c : s) {
+        if (c == '\\') c = '/';
+    }
+    return s;
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool File::Open(std::wstring_view path, Mode mode) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Read:
+            flags |= O_RDONLY;
+            break;
+        case Mode::CreateAlways:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case Mode::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
+    }
+    const std::string native = ToNativePath(path);
+    fd_ = ::open(native.c_str(), flags, 0644);
+    if (fd_ < 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+bool File::Read(void* buffer, size_t size, size_t* read) {
+    if (read) *read = 0;
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    size_t total = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (total < size) {
+        const ssize_t n = ::read(fd_, p + total, size - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno(errno);
+            if (read) *read = total;
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    if (read) *read = total;
+    return true;
+}
+
+bool File::Write(const void* buffer, size_t size) {
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    size_t total = 0;
+    while (total < size) {
+        const ssize_t n = ::write(fd_, p + total, size - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+        total += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool File::Size(uint64_t* size) const {
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool File::Flush() {
+    if (fd_ < 0) return false;
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+bool File::Close() {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    return true;
+}
+
+MappedFile::~MappedFile() { Unmap(); }
+
+bool MappedFile::Map(std::wstring_view path) {
+    Unmap();
+    File f;
+    if (!f.Open(path, File::Mode::Read)) return false;
+    uint64_t size = 0;
+    if (!f.Size(&size)) return false;
+    if (size == 0) {
+        mapped_ = true;
+        return true;
+    }
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, f.Descriptor(), 0);
+    if (p == MAP_FAILED) {
+        SetLastErrorFromErrno(errno);
+        return false;
+    }
+    data_ = static_cast<const uint8_t*>(p);
+    size_ = size;
+    mapped_ = true;
+    return true;
+}
+
+void MappedFile::Unmap() {
+    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
+}  // namespace win32
