@@ -1,0 +1,120 @@
+// The PNG writer.
+#include "imaging/png_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "imaging/png_support.h"
+#include "platform/log/log.h"
+#include "platform/win32/file.h"
+#include "platform/win32/kernel.h"
+
+namespace {
+
+struct Output {
+    FILE* file = nullptr;
+    bool failed = false;
+};
+
+void WriteToFile(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<Output*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, out->file) != length) {
+        out->failed = true;
+        png_error(png, "write error");
+    }
+}
+
+void FlushFile(png_structp png) {
+    auto* out = static_cast<Output*>(png_get_io_ptr(png));
+    std::fflush(out->file);
+}
+
+// Everything with a destructor stays outside the function that holds libpng's jump point.
+struct Rows {
+    std::unique_ptr<uint8_t[]> pixels;  // the bitmap, bottom-up, 32 bits
+    std::unique_ptr<uint8_t[]> png;     // the PNG rows, top-down, RGBA
+    std::unique_ptr<png_bytep[]> pointers;
+};
+
+bool Write(PngWriteSession& s, Output* output, HBITMAP bitmap, int width, int height, Rows& rows) {
+    png_structp png = s.png;
+    png_infop info = s.info;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, output, WriteToFile, FlushFile);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+
+    const size_t stride = static_cast<size_t>(width) * 4;
+    rows.pixels.reset(new (std::nothrow) uint8_t[stride * height]);
+    rows.png.reset(new (std::nothrow) uint8_t[stride * height]);
+    rows.pointers.reset(new (std::nothrow) png_bytep[height]);
+    if (!rows.pixels || !rows.png || !rows.pointers) png_error(png, "out of memory");
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    if (GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(height), rows.pixels.get(), &bi, DIB_RGB_COLORS) !=
+        height) {
+        png_error(png, "cannot read the bitmap");
+    }
+    for (int y = 0; y < height; ++y) {
+        // The first memory row is the bottom of the picture: the last PNG row.
+        const uint8_t* in = rows.pixels.get() + stride * y;
+        uint8_t* out = rows.png.get() + stride * (height - 1 - y);
+        rows.pointers[height - 1 - y] = out;
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            const unsigned a = in[3];
+            if (a != 0) {
+                // Colour bytes above the opacity are not premultiplied pixels; they are capped.
+                out[0] = static_cast<uint8_t>(std::min(255u, in[2] * 255u / a));
+                out[1] = static_cast<uint8_t>(std::min(255u, in[1] * 255u / a));
+                out[2] = static_cast<uint8_t>(std::min(255u, in[0] * 255u / a));
+            } else {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+            out[3] = static_cast<uint8_t>(a);
+        }
+    }
+    png_write_image(png, rows.pointers.get());
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+int SavePng(std::wstring_view path, HBITMAP bitmap) {
+    BITMAP bm;
+    if (path.empty() || !bitmap || GetObjectW(bitmap, sizeof(bm), &bm) == 0) return 0;
+    const std::string target = win32::ToNativePath(path);
+    const std::string temporary = target + ".tmp-" + std::to_string(GetCurrentProcessId());
+    Output output;
+    output.file = std::fopen(temporary.c_str(), "wb");
+    if (!output.file) return 0;
+    bool written = false;
+    {
+        PngWriteSession session;
+        Rows rows;
+        if (session.ok()) {
+            written = Write(session, &output, bitmap, bm.bmWidth, bm.bmHeight, rows);
+            if (!written && session.state.raised) DebugLog(2, L"%s", session.state.error.Text());
+        }
+    }
+    written = written && std::fflush(output.file) == 0 && fsync(fileno(output.file)) == 0;
+    written = std::fclose(output.file) == 0 && written;
+    if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return 1;
+    std::remove(temporary.c_str());
+    return 0;
+}
