@@ -52,20 +52,44 @@ TEST_F(SharedMemTest, CreatesZeroedThenOpensTheSameBytes) {
     EXPECT_EQ(b.Data()[100], 42);
 }
 
-TEST_F(SharedMemTest, AnEmptyObjectLeftByADeadCreatorCountsAsNew) {
-    MakeObject(0);
+TEST_F(SharedMemTest, TheLastHolderRemovesTheName) {
+    const std::string shmName = win32::SharedObjectName(name);
+    auto exists = [&] {
+        const int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    };
+    win32::SharedMemory a, b;
+    bool created = false;
+    ASSERT_TRUE(a.Create(name, 4096, &created));
+    ASSERT_TRUE(b.Create(name, 4096, &created));
+    EXPECT_FALSE(created);
+    a.Close();
+    EXPECT_TRUE(exists());
+    b.Close();
+    EXPECT_FALSE(exists());
+}
+
+TEST_F(SharedMemTest, ANameLeftByProcessesThatEndedGetsAFreshBlock) {
+    const std::string garbage(4096, '\xA5');
+    MakeObject(garbage.size(), garbage.data(), garbage.size());
     CSharedMemMap map;
     ASSERT_TRUE(map.Open(name.c_str(), kIMEShareBlockSize));
     EXPECT_TRUE(map.IsCreated());
-    EXPECT_EQ(map.Write("k", "v"), ERROR_SUCCESS);
+    EXPECT_EQ(map.Write("k", std::string(8000, 'v')), ERROR_SUCCESS);
 }
 
 TEST_F(SharedMemTest, ASmallerObjectIsMappedAsItIsAndItsClaimsAreNotBelieved) {
-    // A block header that claims 1 MiB in an object of one page.
+    // A live holder made the object one page long and wrote a header that claims 1 MiB.
+    win32::SharedMemory small;
+    bool created = false;
+    ASSERT_TRUE(small.Create(name, 4096, &created));
+    ASSERT_TRUE(small.Map());
     uint8_t head[60] = {'B', 'r', 'i', 'm', 'o', 0};
     const uint32_t fields[] = {kIMEShareBlockSize, 0, 0, 256, 60, 0};
     std::memcpy(head + 32, fields, sizeof(fields));
-    MakeObject(4096, head, sizeof(head));
+    std::memcpy(small.Data(), head, sizeof(head));
+
     CSharedMemMap map;
     ASSERT_TRUE(map.Open(name.c_str(), kIMEShareBlockSize));
     EXPECT_FALSE(map.IsCreated());
