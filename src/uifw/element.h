@@ -1,0 +1,88 @@
+// CKXElement: the base node of the skin UI framework's element tree. It owns its children, carries a
+// name used by searches, and tells destroy listeners when it goes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
+#include "uifw/property_map.h"
+
+// The skin package an element reads its pictures from (package storage layer).
+class IDBFile;
+
+namespace uifw {
+
+class CKXElement;
+
+class IElementDestroyListener {
+public:
+    virtual ~IElementDestroyListener() = default;
+    virtual void OnElementDestroyed(CKXElement* element) = 0;
+};
+
+class CKXElement {
+public:
+    CKXElement();
+    CKXElement(const CKXElement&) = delete;
+    CKXElement& operator=(const CKXElement&) = delete;
+
+    virtual ~CKXElement();
+    virtual HRESULT Create(CKXElement* parent);
+    virtual HRESULT Destroy();
+    virtual HRESULT DestroyChildren();
+    virtual HRESULT ClearChildren();
+    virtual HRESULT SetProperties(const PropertyMap& map);
+    virtual HRESULT GetProperties(PropertyMap& map);
+    virtual HRESULT GetName(std::wstring* out);
+    virtual HRESULT SetName(const std::wstring& name);
+    virtual bool IsCreated() const;
+    virtual HRESULT GetUserData(std::wstring* out);
+    virtual HRESULT SetUserData(const std::wstring& data);
+    virtual HRESULT GetParent(CKXElement** out);
+    virtual HRESULT AddChild(CKXElement* child);
+    virtual HRESULT RemoveChild(CKXElement* child);
+    virtual HRESULT GetChildCount(int* out);
+    virtual HRESULT GetChild(int index, CKXElement** out);
+    virtual HRESULT FindElement(const std::wstring& name, CKXElement** out);
+    virtual HRESULT AddDestroyListener(IElementDestroyListener* listener);
+    virtual HRESULT RemoveDestroyListener(IElementDestroyListener* listener);
+    virtual const char* GetTypeName() const;
+    virtual CKXElement* GetElement();
+    virtual HRESULT SetResourceFile(std::shared_ptr<IDBFile> file);
+    virtual bool Contains(const CKXElement* element) const;
+
+    // Gives up the reference its creator (a parent or a loader) holds: plain elements are destroyed and
+    // deleted, shared ones (pictures) only lose one count.
+    virtual void DropOwnerReference();
+
+    const std::wstring& Name() const { return name_; }
+    const std::shared_ptr<IDBFile>& ResourceFile() const { return resourceFile_; }
+
+protected:
+    // Element-level parent link; frames keep it equal to their parent frame.
+    void SetElementParent(CKXElement* parent) { parent_ = parent; }
+    CKXElement* ElementParent() const { return parent_; }
+    std::vector<CKXElement*>& Children() { return children_; }
+    const std::vector<CKXElement*>& Children() const { return children_; }
+
+private:
+    CKXElement* parent_ = nullptr;
+    std::wstring name_;
+    std::vector<CKXElement*> children_;
+    std::vector<IElementDestroyListener*> destroyListeners_;
+    std::wstring userData_;
+    bool alive_ = true;
+    std::shared_ptr<IDBFile> resourceFile_;
+};
+
+// Deletes a tree's root the way an owner should: Destroy, then give up the creator's reference.
+struct ElementDeleter {
+    void operator()(CKXElement* e) const {
+        if (e) e->DropOwnerReference();
+    }
+};
+using ElementPtr = std::unique_ptr<CKXElement, ElementDeleter>;
+
+}  // namespace uifw

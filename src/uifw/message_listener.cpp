@@ -1,0 +1,36 @@
+#include "uifw/message_listener.h"
+
+namespace uifw {
+
+HRESULT IKXMessageListenerStub::OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
+                                          bool& continueFlag, bool& stepFlag) {
+    if (!owner_) return E_ACCESSDENIED;
+    return owner_->OnMessage(source, arg, handled, result, continueFlag, stepFlag);
+}
+
+HRESULT IKXMessageListenerStub::OnPreMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled,
+                                             intptr_t* result, bool& continueFlag, bool& stepFlag) {
+    if (!owner_) return E_ACCESSDENIED;
+    return owner_->OnPreMessage(source, arg, handled, result, continueFlag, stepFlag);
+}
+
+TKXMessageListener::TKXMessageListener()
+    : stub_(RefPtr<IKXMessageListenerStub>::Adopt(new IKXMessageListenerStub())) {
+    stub_->owner_ = this;
+}
+
+TKXMessageListener::~TKXMessageListener() { stub_->owner_ = nullptr; }
+
+HRESULT TKXMessageListener::OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
+                                      bool& continueFlag, bool& stepFlag) {
+    if (!onMessage_) return E_ACCESSDENIED;
+    return onMessage_(source, arg, handled, result, continueFlag, stepFlag);
+}
+
+HRESULT TKXMessageListener::OnPreMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
+                                         bool& continueFlag, bool& stepFlag) {
+    if (!onPreMessage_) return E_ACCESSDENIED;
+    return onPreMessage_(source, arg, handled, result, continueFlag, stepFlag);
+}
+
+}  // namespace uifw
