@@ -33,7 +33,6 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 // The parent that makes a window message-only.
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<intptr_t>(-3));
 
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
