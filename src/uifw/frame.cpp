@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/log/log.h"
+#include "uifw/coord_math.h"
 #include "uifw/image.h"
 #include "uifw/message_route.h"
 
@@ -498,7 +499,7 @@ HRESULT CKXFrame::Invalidate(CKXFrame* frame, const RECT* rect) {
         // Our own request: local coordinates (or the whole frame) become window coordinates.
         const RECT local = rect ? *rect : GetLocalRectValue();
         const RECT w = GetWindowRectValue();
-        r = RECT{local.left + w.left, local.top + w.top, local.right + w.left, local.bottom + w.top};
+        r = OffsetRectBy(local, w.left, w.top);
     } else {
         r = rect ? *rect : GetWindowRectValue();
     }

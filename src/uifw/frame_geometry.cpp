@@ -1,9 +1,11 @@
-// CKXFrame: the stored geometry (rect, window rect, margins, anchors, alignment, auto size) and the
-// notifications a change of rect sends. Arranging by anchors and aligning inside the parent are the
-// layout's part and are not done here.
+// CKXFrame: geometry and layout. The rect and the rectangles derived from it (client, local, window,
+// screen), margins, arranging by anchors, alignment inside the parent, the lazy auto size, the update lock
+// and the notifications a change of rect sends through the tree.
 #include <deque>
 #include <string_view>
 
+#include "uifw/anchor_calc.h"
+#include "uifw/coord_math.h"
 #include "uifw/frame.h"
 #include "uifw/message_route.h"
 
@@ -48,8 +50,8 @@ HRESULT CKXFrame::SetRectCore(const RECT& rect) {
 
 void CKXFrame::OnRectChanged(const RECT& o, const RECT& n) {
     const int route = noBubbleGeometry_ ? KXROUTE_SELF_PRE : KXROUTE_ALL;
-    const LONG ow = o.right - o.left, oh = o.bottom - o.top;
-    const LONG nw = n.right - n.left, nh = n.bottom - n.top;
+    const LONG ow = RectWidth(o), oh = RectHeight(o);
+    const LONG nw = RectWidth(n), nh = RectHeight(n);
     if (ow != nw || oh != nh) {
         if ((ow != nw && autoCalcWidth_) || (oh != nh && autoCalcHeight_)) MarkAutoSizeDirty();
         SendFrameMessage(this, KXM_SIZECHANGED, {ow, oh, nw, nh}, route);
@@ -64,20 +66,20 @@ HRESULT CKXFrame::GetPosition(POINT* out) { return Out(out, POINT{rect_.left, re
 HRESULT CKXFrame::SetPosition(int x, int y) {
     SIZE s{};
     GetSize(&s);
-    return SetRectCore(RECT{x, y, x + s.cx, y + s.cy});
+    return SetRectCore(RECT{x, y, AddCoord(x, s.cx), AddCoord(y, s.cy)});
 }
 
 HRESULT CKXFrame::GetSize(SIZE* out) {
     if (!out) return E_FAIL;
     const RECT r = GetRectValue();
-    *out = SIZE{r.right - r.left, r.bottom - r.top};
+    *out = SIZE{RectWidth(r), RectHeight(r)};
     return S_OK;
 }
 
 HRESULT CKXFrame::SetSize(int width, int height) {
     RECT r = rect_;
-    if (!autoCalcWidth_) r.right = r.left + width;
-    if (!autoCalcHeight_) r.bottom = r.top + height;
+    if (!autoCalcWidth_) r.right = AddCoord(r.left, width);
+    if (!autoCalcHeight_) r.bottom = AddCoord(r.top, height);
     return SetRectCore(r);
 }
 
@@ -194,8 +196,8 @@ HRESULT CKXFrame::GetClientRect(RECT* out) {
 
 RECT CKXFrame::GetClientRectValue() {
     const RECT r = GetRectValue();
-    return RECT{paintMargin_.left, paintMargin_.top, (r.right - r.left) - paintMargin_.right,
-                (r.bottom - r.top) - paintMargin_.bottom};
+    return RECT{paintMargin_.left, paintMargin_.top, SubCoord(RectWidth(r), paintMargin_.right),
+                SubCoord(RectHeight(r), paintMargin_.bottom)};
 }
 
 HRESULT CKXFrame::GetLocalRect(RECT* out) {
@@ -206,7 +208,7 @@ HRESULT CKXFrame::GetLocalRect(RECT* out) {
 
 RECT CKXFrame::GetLocalRectValue() {
     const RECT r = GetRectValue();
-    return RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    return RECT{0, 0, RectWidth(r), RectHeight(r)};
 }
 
 HRESULT CKXFrame::GetWindowRect(RECT* out) {
@@ -223,7 +225,8 @@ RECT CKXFrame::GetWindowRectValue() {
 HRESULT CKXFrame::SetWindowRect(const RECT& rect) {
     const RECT old = windowRect_;
     windowRect_ = rect;
-    if (notifyWindowRect_) {
+    // A subtree walk recomputes window rects that did not move; only a real change is reported.
+    if (notifyWindowRect_ && old != rect) {
         SendFrameMessage(
             this, KXM_WINDOWRECTCHANGED,
             {old.left, old.top, old.right, old.bottom, rect.left, rect.top, rect.right, rect.bottom},
@@ -235,8 +238,7 @@ HRESULT CKXFrame::SetWindowRect(const RECT& rect) {
 HRESULT CKXFrame::UpdateWindowRect() {
     if (!parentFrame_) return S_FALSE;
     const RECT p = parentFrame_->GetWindowRectValue();
-    return SetWindowRect(
-        RECT{rect_.left + p.left, rect_.top + p.top, rect_.right + p.left, rect_.bottom + p.top});
+    return SetWindowRect(OffsetRectBy(rect_, p.left, p.top));
 }
 
 void CKXFrame::UpdateWindowRectsOfSubtree() {
@@ -264,8 +266,8 @@ HRESULT CKXFrame::UpdateAutoSize() {
     SIZE s{};
     if (SUCCEEDED(CalcAutoSize(&s))) {
         RECT r = rect_;
-        if (autoCalcWidth_) r.right = r.left + s.cx;
-        if (autoCalcHeight_) r.bottom = r.top + s.cy;
+        if (autoCalcWidth_) r.right = AddCoord(r.left, s.cx);
+        if (autoCalcHeight_) r.bottom = AddCoord(r.top, s.cy);
         SetRectCore(r);
     }
     return S_OK;
@@ -276,20 +278,71 @@ HRESULT CKXFrame::CalcAutoSize(SIZE* out) {
     SIZE content{};
     const HRESULT hr = GetContentSize(&content);
     if (FAILED(hr)) return hr;
-    out->cx = content.cx == -1 ? -1 : content.cx + paintMargin_.left + paintMargin_.right;
-    out->cy = content.cy == -1 ? -1 : content.cy + paintMargin_.top + paintMargin_.bottom;
+    out->cx = content.cx == -1 ? -1 : AddCoord(AddCoord(content.cx, paintMargin_.left), paintMargin_.right);
+    out->cy = content.cy == -1 ? -1 : AddCoord(AddCoord(content.cy, paintMargin_.top), paintMargin_.bottom);
     return S_OK;
 }
 
 HRESULT CKXFrame::GetContentSize(SIZE*) { return E_NOTIMPL; }
 
-// Anchors and alignment are computed by the layout; until it is in place a frame keeps the rect it was
-// given.
-HRESULT CKXFrame::ArrangeByAnchors(const RECT&) { return E_NOTIMPL; }
+// Pins each anchored point of the frame to the same point of the parent rectangle less the margin. The
+// calculation starts from the current rect, so with no anchor bit at all (anchorPoints 0) nothing is pinned
+// and the frame keeps its rect; the equal rect is then filtered by SetRectCore.
+HRESULT CKXFrame::ArrangeByAnchors(const RECT& parentRect) {
+    const RECT p{AddCoord(parentRect.left, margin_.left), AddCoord(parentRect.top, margin_.top),
+                 SubCoord(parentRect.right, margin_.right), SubCoord(parentRect.bottom, margin_.bottom)};
+    SIZE size{};
+    GetSize(&size);
+    RECT result = rect_;
+    Help::BG::CKxAnchorCalc calc(&result, p, size.cx, size.cy);
+    // Corners first, then the edge middles, then the centre: the first pins that fix all four edges win.
+    static constexpr UINT kOrder[] = {KX_ANCHOR_TOPLEFT,     KX_ANCHOR_TOPRIGHT,     KX_ANCHOR_BOTTOMLEFT,
+                                      KX_ANCHOR_BOTTOMRIGHT, KX_ANCHOR_TOPCENTER,    KX_ANCHOR_LEFTMIDDLE,
+                                      KX_ANCHOR_RIGHTMIDDLE, KX_ANCHOR_BOTTOMCENTER, KX_ANCHOR_CENTER};
+    for (UINT bit : kOrder) {
+        if (anchorPoints_ & bit) calc.AddAnchor(bit, bit);
+    }
+    calc.Calc();
+    return SetRect(result);
+}
+
+namespace {
+
+// The rectangle of a w x h frame aligned inside p by an auto-align type; false for an unknown type.
+bool AlignedRect(int type, const RECT& p, LONG w, LONG h, RECT* out) {
+    const LONG cx = WrapCoord((int64_t{p.left} + p.right) / 2);
+    const LONG cy = WrapCoord((int64_t{p.top} + p.bottom) / 2);
+    const LONG hw = w / 2, hh = h / 2;
+    // Horizontal and vertical spans: start (0), centre (1), end (2).
+    const LONG xs[3][2] = {
+        {p.left, AddCoord(p.left, w)}, {SubCoord(cx, hw), AddCoord(cx, hw)}, {SubCoord(p.right, w), p.right}};
+    const LONG ys[3][2] = {
+        {p.top, AddCoord(p.top, h)}, {SubCoord(cy, hh), AddCoord(cy, hh)}, {SubCoord(p.bottom, h), p.bottom}};
+    // Types walk clockwise from the top-left corner; 8 is the centre.
+    static constexpr int kSpans[9][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2},
+                                         {1, 2}, {0, 2}, {0, 1}, {1, 1}};
+    if (type < 0 || type > 8) return false;
+    const int x = kSpans[type][0], y = kSpans[type][1];
+    *out = RECT{xs[x][0], ys[y][0], xs[x][1], ys[y][1]};
+    return true;
+}
+
+}  // namespace
 
 HRESULT CKXFrame::UpdateAutoAlign() {
     if (!parentFrame_) return E_INVALIDARG;
-    return E_NOTIMPL;
+    const RECT p = parentFrame_->GetClientRectValue();
+    if (sizeAsParent_) return ArrangeByAnchors(p);
+    int type = 0;
+    POINT offset{};
+    if (!autoAlign_ || FAILED(GetAutoAlignType(&type)) || FAILED(GetAutoAlignOffset(&offset))) return S_OK;
+    SIZE size{};
+    GetSize(&size);
+    RECT r{};
+    // An unknown type leaves the frame where it is; moving it by the offset alone would push it further
+    // on every alignment.
+    if (!AlignedRect(type, p, size.cx, size.cy, &r)) return S_FALSE;
+    return SetRect(OffsetRectBy(r, offset.x, offset.y));
 }
 
 }  // namespace uifw

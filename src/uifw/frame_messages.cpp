@@ -48,7 +48,12 @@ HRESULT CKXFrame::OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, i
         case KXM_PARENTCHANGED: {
             UpdateWindowRect();
             if (arg->param[0] != 0 && sizeAsParent_ && parentFrame_) {
-                ArrangeByAnchors(parentFrame_->GetClientRectValue());
+                // A locked frame is not arranged on attachment; whoever holds the lock arranges it.
+                if (updateLocked_) {
+                    relayoutPending_ = true;
+                } else {
+                    ArrangeByAnchors(parentFrame_->GetClientRectValue());
+                }
             }
             const std::vector<CKXFrame*> children = childFrames_;
             for (CKXFrame* c : children) {

@@ -1,4 +1,5 @@
 // CKXFrame: reading and writing the attribute vocabulary of every frame.
+#include "uifw/coord_math.h"
 #include "uifw/frame.h"
 #include "uifw/image.h"
 
@@ -26,7 +27,7 @@ HRESULT CKXFrame::SetProperties(const PropertyMap& map) {
     if (const std::wstring* t = text("margin")) SetMargin(ParseRect(*t, margin_));
     if (const std::wstring* t = text("paintMargin")) SetPaintMargin(ParseRect(*t, paintMargin_));
     if (const std::wstring* t = text("size")) {
-        const SIZE s = ParseSize(*t, SIZE{rect_.right - rect_.left, rect_.bottom - rect_.top});
+        const SIZE s = ParseSize(*t, SIZE{RectWidth(rect_), RectHeight(rect_)});
         SetSize(s.cx, s.cy);
     }
     if (const std::wstring* t = text("position")) {
@@ -77,7 +78,7 @@ HRESULT CKXFrame::GetProperties(PropertyMap& map) {
     put("rect", FormatRect(r));
     put("margin", FormatRect(margin_));
     put("paintMargin", FormatRect(paintMargin_));
-    put("size", FormatSize(SIZE{r.right - r.left, r.bottom - r.top}));
+    put("size", FormatSize(SIZE{RectWidth(r), RectHeight(r)}));
     put("position", FormatPoint(POINT{r.left, r.top}));
     put("anchorPoints", FormatUInt(anchorPoints_));
     put("unseen", FormatBool(unseen_));
