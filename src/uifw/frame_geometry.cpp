@@ -310,8 +310,8 @@ namespace {
 
 // The rectangle of a w x h frame aligned inside p by an auto-align type; false for an unknown type.
 bool AlignedRect(int type, const RECT& p, LONG w, LONG h, RECT* out) {
-    const LONG cx = WrapCoord((int64_t{p.left} + p.right) / 2);
-    const LONG cy = WrapCoord((int64_t{p.top} + p.bottom) / 2);
+    const LONG cx = AddCoord(p.left, p.right) / 2;
+    const LONG cy = AddCoord(p.top, p.bottom) / 2;
     const LONG hw = w / 2, hh = h / 2;
     // Horizontal and vertical spans: start (0), centre (1), end (2).
     const LONG xs[3][2] = {

@@ -91,6 +91,10 @@ ProbeFrame* Attach(CKXFrame* parent, const std::wstring& name, const char* type 
     return f;
 }
 
+RECT OffsetRect(const RECT& r, LONG dx, LONG dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
 std::vector<intptr_t> P(std::initializer_list<intptr_t> v, size_t n = 4) {
     std::vector<intptr_t> out(v);
     out.resize(n, 0);
@@ -376,6 +380,24 @@ TEST(Layout, ReportsTakeRoute7OrRoute6AndWindowRectReports1109) {
     root->SetRect(RECT{7, 7, 107, 107});
     EXPECT_EQ(root->GetWindowRectValue(), (RECT{50, 60, 150, 160}));
     EXPECT_EQ(child->GetWindowRectValue(), (RECT{55, 66, 75, 86}));
+}
+
+TEST(Layout, AutoAlignTypesPlaceTheFrameInTheParentClientRect) {
+    ElementPtr holder(new ProbeFrame());
+    auto* parent = static_cast<ProbeFrame*>(holder.get());
+    parent->SetRect(RECT{0, 0, 110, 60});
+    parent->SetPaintMargin(RECT{5, 5, 5, 5});  // client rect 5,5,105,55
+    ProbeFrame* f = Attach(parent, L"f");
+    f->SetRect(RECT{0, 0, 20, 10});
+    f->SetAutoAlign(TRUE);
+    const RECT expected[9] = {{5, 5, 25, 15},    {45, 5, 65, 15},   {85, 5, 105, 15},
+                              {85, 25, 105, 35}, {85, 45, 105, 55}, {45, 45, 65, 55},
+                              {5, 45, 25, 55},   {5, 25, 25, 35},   {45, 25, 65, 35}};
+    for (int type = 0; type < 9; ++type) {
+        f->SetAutoAlignType(type);
+        f->SetAutoAlignOffset(1, -1);
+        EXPECT_EQ(f->GetRectValue(), OffsetRect(expected[type], 1, -1)) << "type " << type;
+    }
 }
 
 TEST(Layout, AlignmentAndAutoAlignOffsetFailures) {
