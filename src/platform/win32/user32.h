@@ -33,7 +33,6 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 // The parent that makes a window message-only.
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<intptr_t>(-3));
 
-
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
