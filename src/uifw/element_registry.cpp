@@ -1,12 +1,16 @@
 #include "uifw/element_registry.h"
 
+#include "uifw/button.h"
 #include "uifw/element.h"
 #include "uifw/frame.h"
 #include "uifw/image.h"
+#include "uifw/window.h"
 
 namespace uifw {
 
 CCreateCollector::CCreateCollector() {
+    creators_["CKXWindow"] = [] { return static_cast<CKXElement*>(new CKXWindow()); };
+    creators_["CKXButton"] = [] { return static_cast<CKXElement*>(new CKXButton()); };
     creators_["CKXImage"] = [] { return static_cast<CKXElement*>(new CKXImage()); };
     creators_["CKXFrame"] = [] { return static_cast<CKXElement*>(new CKXFrame()); };
     creators_["CKXElement"] = [] { return new CKXElement(); };

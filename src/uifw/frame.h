@@ -285,6 +285,9 @@ private:
     bool pressed_ = false;
 };
 
+// True for the attribute names every frame reads itself (and "name").
+bool IsFrameAttribute(const std::string& name);
+
 // Frame identity as the framework compares it.
 inline bool SameElement(CKXElement* a, CKXElement* b) { return a && b && a->GetElement() == b->GetElement(); }
 

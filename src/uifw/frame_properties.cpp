@@ -12,6 +12,24 @@ CKXImage* PictureOf(const PropertyValue& v) { return dynamic_cast<CKXImage*>(v.e
 
 }  // namespace
 
+bool IsFrameAttribute(const std::string& name) {
+    static const char* const kNames[] = {"enableArrange",   "enableMsg",     "rect",
+                                         "margin",          "paintMargin",   "size",
+                                         "position",        "anchorPoints",  "unseen",
+                                         "supportRgn",      "sizeAsParent",  "autoCalcWidth",
+                                         "autoCalcHeight",  "zOrder",        "ncHitTest",
+                                         "doubleClickMsg",  "alphaValue",    "bkground",
+                                         "foreground",      "foreground2",   "enable",
+                                         "cursorType",      "toolText",      "enableForeground",
+                                         "foregroundAlpha", "tabOrder",      "textColorize",
+                                         "textChangeLight", "autoAlignType", "autoAlignOffset",
+                                         "autoAlign",       "name"};
+    for (const char* n : kNames) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
 HRESULT CKXFrame::SetProperties(const PropertyMap& map) {
     auto text = [&](const char* name) { return FindPropertyText(map, name); };
     auto flag = [&](const char* name, auto setter) {

@@ -259,6 +259,6 @@ TEST(ElementXml, RegistryKeepsTheFirstCreatorAndCreatesByType) {
     ASSERT_EQ(CreateElementByType("CKXFrame", &e, nullptr, nullptr), S_OK);
     ElementPtr second(e);
     EXPECT_EQ(std::string(e->GetTypeName()), "CKXFrame");
-    for (const char* type : {"CKXImage", "CKXElement"})
+    for (const char* type : {"CKXWindow", "CKXButton", "CKXImage", "CKXElement"})
         EXPECT_TRUE(CCreateCollector::Instance().IsRegistered(type));
 }
