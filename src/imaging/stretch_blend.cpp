@@ -6,8 +6,13 @@
 // the floating-point products may land just below it. Only that case repeats the floating-point sum.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/pixel_routines.h"
 #include "platform/win32/kernel.h"
@@ -44,19 +49,170 @@ Weights MakeWeights(int tx, int ty) {
     return w;
 }
 
-// Truncated weighted sum of one byte over the neighbours that were read (null ones count as 0).
-inline uint32_t WeightedByte(const Weights& w, const uint8_t* const n[4], int byte) {
-    uint32_t hundredths = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (n[k]) hundredths += static_cast<uint32_t>(w.w[k]) * n[k][byte];
-    }
-    const uint32_t q = hundredths / 100;
-    if (hundredths == 0 || hundredths != q * 100) return q;
+// The four bytes of a pixel spread into 16-bit lanes, so that one multiplication weighs all of them:
+// a weighted lane is at most 100 × 255, which fits.
+inline uint64_t Spread(uint32_t p) {
+    return (uint64_t{p} & 0xFF) | ((uint64_t{p} & 0xFF00) << 8) | ((uint64_t{p} & 0xFF0000) << 16) |
+           ((uint64_t{p} & 0xFF000000) << 24);
+}
+
+// The weighted sum of one byte in floating point, as the straightforward formula computes it.
+inline uint32_t FloatSum(const Weights& w, const uint32_t px[4], int mask, int lane) {
     double sum = 0;
     for (int k = 0; k < 4; ++k) {
-        if (n[k]) sum += w.d[k] * n[k][byte];
+        if (mask & (1 << k)) sum += w.d[k] * ((px[k] >> (8 * lane)) & 0xFF);
     }
     return static_cast<uint32_t>(sum);
+}
+
+// Where each destination column samples the source: byte offsets of columns X and X + 1 in a source
+// row (-1 outside the source) and the fraction in tenths.
+struct ColumnPlan {
+    ptrdiff_t offset[2];
+    int tenth;
+};
+
+inline uint32_t Load(const uint8_t* p, int bpp) {
+    uint32_t v = 0;
+    if (bpp == 4) {
+        std::memcpy(&v, p, 4);
+    } else {
+        v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    }
+    return v;
+}
+
+// One destination row. Template parameters fix the pixel sizes, whether the source's own opacity
+// blends (alpha format 1) and whether the constant opacity is 255, so the inner loop has no such tests.
+template <int SBPP, int DBPP, bool PER_PIXEL, bool FULL>
+void BlendRow(const ColumnPlan* plan, size_t count, const uint8_t* const rows[2], const Weights* weights,
+              uint32_t c, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i, out += DBPP) {
+        const ColumnPlan& col = plan[i];
+        const Weights& w = weights[col.tenth];
+        uint32_t px[4] = {0, 0, 0, 0};
+        int mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* r = rows[k & 1];
+            const ptrdiff_t o = col.offset[k >> 1];
+            if (w.w[k] != 0 && r && o >= 0) {
+                px[k] = Load(r + o, SBPP);
+                mask |= 1 << k;
+            }
+        }
+        const uint64_t sums =
+            Spread(px[0]) * static_cast<uint64_t>(w.w[0]) + Spread(px[1]) * static_cast<uint64_t>(w.w[1]) +
+            Spread(px[2]) * static_cast<uint64_t>(w.w[2]) + Spread(px[3]) * static_cast<uint64_t>(w.w[3]);
+        uint32_t s[4];
+        bool whole = false;
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t h = static_cast<uint32_t>(sums >> (16 * b)) & 0xFFFF;
+            s[b] = h / 100;
+            whole |= h != 0 && h == s[b] * 100;
+        }
+        if (whole) {
+            // A whole-number sum: the floating-point rounding decides.
+            for (int b = 0; b < 4; ++b) {
+                const uint32_t h = static_cast<uint32_t>(sums >> (16 * b)) & 0xFFFF;
+                if (h != 0 && h == s[b] * 100) s[b] = FloatSum(w, px, mask, b);
+            }
+        }
+        if (!FULL) {
+            for (int b = 0; b < 4; ++b) s[b] = s[b] * c / 255;
+        }
+        const uint32_t a = SBPP == 3 ? c : s[3];
+        const uint32_t keep = 255 - (PER_PIXEL ? a : c);
+        for (int b = 0; b < 3; ++b)
+            out[b] = static_cast<uint8_t>(std::min<uint32_t>(255, out[b] * keep / 255 + s[b]));
+        if (DBPP == 4) out[3] = static_cast<uint8_t>(std::min<uint32_t>(255, out[3] * keep / 255 + a));
+    }
+}
+
+using RowFunction = void (*)(const ColumnPlan*, size_t, const uint8_t* const[2], const Weights*, uint32_t,
+                             uint8_t*);
+
+#if defined(__SSE2__)
+// x / 255 for 16-bit lanes up to 65534, exactly.
+inline __m128i Div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// The same row for 32-bit source and destination with all four bytes of a pixel in 16-bit lanes of one
+// register: the weighted sums, their division by 100 and the blend are each a few instructions.
+template <bool PER_PIXEL, bool FULL>
+void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[2], const Weights* weights,
+                uint32_t c, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i hundred = _mm_set1_epi16(100);
+    const __m128i magic = _mm_set1_epi16(5243);  // (h × 5243) >> 19 = h / 100 for h ≤ 25500
+    const __m128i constant = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i keepConstant = _mm_set1_epi16(static_cast<short>(255 - c));
+    // The weights of each column fraction as lanes: neighbours (X, Y), (X, Y + 1) and (X + 1, Y), (X + 1, Y +
+    // 1).
+    __m128i vectors[20];
+    for (int t = 0; t < 10; ++t) {
+        const Weights& w = weights[t];
+        vectors[2 * t] = _mm_set_epi16(w.w[1], w.w[1], w.w[1], w.w[1], w.w[0], w.w[0], w.w[0], w.w[0]);
+        vectors[2 * t + 1] = _mm_set_epi16(w.w[3], w.w[3], w.w[3], w.w[3], w.w[2], w.w[2], w.w[2], w.w[2]);
+    }
+    for (size_t i = 0; i < count; ++i, out += 4) {
+        const ColumnPlan& col = plan[i];
+        const Weights& w = weights[col.tenth];
+        // Rows outside the source are a row of zeros here; a neighbour of no weight adds 0 whatever it
+        // holds, so only columns outside the source need a test.
+        uint32_t px[4] = {0, 0, 0, 0};
+        if (col.offset[0] >= 0) {
+            std::memcpy(&px[0], rows[0] + col.offset[0], 4);
+            std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+        }
+        if (col.offset[1] >= 0) {
+            std::memcpy(&px[2], rows[0] + col.offset[1], 4);
+            std::memcpy(&px[3], rows[1] + col.offset[1], 4);
+        }
+        const __m128i n01 =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(px[1]), static_cast<int>(px[0])), zero);
+        const __m128i n23 =
+            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[2])), zero);
+        const __m128i w01 = _mm_load_si128(&vectors[2 * col.tenth]);
+        const __m128i w23 = _mm_load_si128(&vectors[2 * col.tenth + 1]);
+        __m128i h = _mm_add_epi16(_mm_mullo_epi16(n01, w01), _mm_mullo_epi16(n23, w23));
+        h = _mm_add_epi16(h, _mm_srli_si128(h, 8));
+        __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(h, magic), 3);
+        const __m128i whole =
+            _mm_andnot_si128(_mm_cmpeq_epi16(h, zero), _mm_cmpeq_epi16(h, _mm_mullo_epi16(q, hundred)));
+        if (_mm_movemask_epi8(whole) & 0xFF) {
+            // Some sum is a whole number, where the floating-point rounding decides: compute all four
+            // as the straightforward formula does (neighbours not read are 0 and add nothing).
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            for (int k = 0; k < 4; ++k) {
+                const __m128i bytes = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px[k])), zero), zero);
+                const __m128d weight = _mm_set1_pd(w.d[k]);
+                lo = _mm_add_pd(lo, _mm_mul_pd(weight, _mm_cvtepi32_pd(bytes)));
+                hi = _mm_add_pd(hi, _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_srli_si128(bytes, 8))));
+            }
+            const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+            q = _mm_packs_epi32(ints, zero);
+        }
+        if (!FULL) q = Div255(_mm_mullo_epi16(q, constant));
+        // Opacity lane 3 of q is the source opacity a; k = a (per-pixel) or c.
+        __m128i keep = keepConstant;
+        if (PER_PIXEL)
+            keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3)));
+        uint32_t d;
+        std::memcpy(&d, out, 4);
+        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+        const __m128i result = _mm_add_epi16(Div255(_mm_mullo_epi16(dst, keep)), q);
+        const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, zero)));
+        std::memcpy(out, &packed, 4);
+    }
+}
+#endif
+
+template <int SBPP, int DBPP>
+RowFunction PickRow(bool perPixel, bool full) {
+    if (perPixel) return full ? BlendRow<SBPP, DBPP, true, true> : BlendRow<SBPP, DBPP, true, false>;
+    return full ? BlendRow<SBPP, DBPP, false, true> : BlendRow<SBPP, DBPP, false, false>;
 }
 
 }  // namespace
@@ -97,47 +253,59 @@ HRESULT Bmp32_StretchBlend(const BITMAP* destination, const RECT* clip, const BI
     auto* dbits = static_cast<uint8_t*>(destination->bmBits);
     const LONG sWidth = source->bmWidth, sHeight = source->bmHeight;
 
-    std::vector<Column> columns(static_cast<size_t>(x1 - x0));
+    std::vector<ColumnPlan> plan(static_cast<size_t>(x1 - x0));
     for (LONG x = x0; x < x1; ++x) {
-        columns[x - x0] = Place(sw, x - d.left, static_cast<LONG>(dw), sourceRect->left);
+        const Column col = Place(sw, x - d.left, static_cast<LONG>(dw), sourceRect->left);
+        ColumnPlan& p = plan[x - x0];
+        for (int k = 0; k < 2; ++k) {
+            const int64_t sx = int64_t{col.x} + k;
+            p.offset[k] = sx >= 0 && sx < sWidth ? static_cast<ptrdiff_t>(sx) * sbpp : -1;
+        }
+        p.tenth = col.tenth;
     }
+    // Weights by [row tenth][column tenth], so that a row walks one line of the table.
     Weights table[10][10];
-    for (int tx = 0; tx < 10; ++tx) {
-        for (int ty = 0; ty < 10; ++ty) table[tx][ty] = MakeWeights(tx, ty);
+    for (int ty = 0; ty < 10; ++ty) {
+        for (int tx = 0; tx < 10; ++tx) table[ty][tx] = MakeWeights(tx, ty);
+    }
+    RowFunction row = nullptr;
+    const bool full = c == 255;
+    if (sbpp == 4) {
+        row = dbpp == 4 ? PickRow<4, 4>(perPixel, full) : PickRow<4, 3>(perPixel, full);
+#if defined(__SSE2__)
+        if (dbpp == 4) {
+            row = perPixel ? (full ? BlendRow32<true, true> : BlendRow32<true, false>)
+                           : (full ? BlendRow32<false, true> : BlendRow32<false, false>);
+        }
+#endif
+    } else {
+        row = dbpp == 4 ? PickRow<3, 4>(perPixel, full) : PickRow<3, 3>(perPixel, full);
     }
 
+    // The 32-bit rows read neighbours without testing the row: rows outside the source point here.
+    bool zeroRows = false;
+#if defined(__SSE2__)
+    zeroRows = sbpp == 4 && dbpp == 4;
+#endif
+    std::vector<uint8_t> zeros(zeroRows ? static_cast<size_t>(sWidth) * 4 : 0);
     for (LONG y = y0; y < y1; ++y) {
-        const Column row = Place(sh, y - d.top, static_cast<LONG>(dh), sourceRect->top);
-        const LONG sy[2] = {row.x, row.x + 1};
-        const uint8_t* srow[2];
+        const Column place = Place(sh, y - d.top, static_cast<LONG>(dh), sourceRect->top);
+        const uint8_t* rows[2];
         for (int k = 0; k < 2; ++k) {
-            srow[k] = sy[k] >= 0 && sy[k] < sHeight
-                          ? sbits + static_cast<ptrdiff_t>(sHeight - 1 - sy[k]) * source->bmWidthBytes
+            const int64_t sy = int64_t{place.x} + k;
+            rows[k] = sy >= 0 && sy < sHeight
+                          ? sbits + static_cast<ptrdiff_t>(sHeight - 1 - sy) * source->bmWidthBytes
                           : nullptr;
         }
         uint8_t* out = dbits +
                        static_cast<ptrdiff_t>(destination->bmHeight - 1 - y) * destination->bmWidthBytes +
                        static_cast<ptrdiff_t>(x0) * dbpp;
-        for (LONG x = x0; x < x1; ++x, out += dbpp) {
-            const Column col = columns[x - x0];
-            const Weights& w = table[col.tenth][row.tenth];
-            const bool inX[2] = {col.x >= 0 && col.x < sWidth, col.x + 1 >= 0 && col.x + 1 < sWidth};
-            const uint8_t* n[4] = {
-                w.w[0] > 0 && inX[0] && srow[0] ? srow[0] + static_cast<ptrdiff_t>(col.x) * sbpp : nullptr,
-                w.w[1] > 0 && inX[0] && srow[1] ? srow[1] + static_cast<ptrdiff_t>(col.x) * sbpp : nullptr,
-                w.w[2] > 0 && inX[1] && srow[0] ? srow[0] + static_cast<ptrdiff_t>(col.x + 1) * sbpp
-                                                : nullptr,
-                w.w[3] > 0 && inX[1] && srow[1] ? srow[1] + static_cast<ptrdiff_t>(col.x + 1) * sbpp
-                                                : nullptr,
-            };
-            uint32_t s[3];
-            for (int b = 0; b < 3; ++b) s[b] = std::min<uint32_t>(255, WeightedByte(w, n, b) * c / 255);
-            const uint32_t a = sbpp == 3 ? c : std::min<uint32_t>(255, WeightedByte(w, n, 3) * c / 255);
-            const uint32_t keep = 255 - (perPixel ? a : c);
-            for (int b = 0; b < 3; ++b)
-                out[b] = static_cast<uint8_t>(std::min<uint32_t>(255, out[b] * keep / 255 + s[b]));
-            if (dbpp == 4) out[3] = static_cast<uint8_t>(std::min<uint32_t>(255, out[3] * keep / 255 + a));
+        if (zeroRows) {
+            for (int k = 0; k < 2; ++k) {
+                if (!rows[k]) rows[k] = zeros.data();
+            }
         }
+        row(plan.data(), plan.size(), rows, table[place.tenth], c, out);
     }
     return S_OK;
 }

@@ -75,7 +75,13 @@ TEST(PictureLoader, OtherFormatsGoToThePlatformDecoder) {
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(MemoryPixel(g, 0, 0) >> 24, 255u);
     EXPECT_EQ(MemoryPixel(g, 1, 0), Bgra(30, 20, 10, 255));
-    for (HBITMAP x : {j, b, g}) DeleteObject(x);
+    // A 32-bit BMP keeps its opacity, premultiplied like every bitmap: bottom row blue at 77.
+    const std::string bmp32 = Fixture("alpha32.bmp");
+    HBITMAP a = LoadPictureFromMemory(static_cast<DWORD>(bmp32.size()), Bytes(bmp32));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(MemoryPixel(a, 4, 3), Bgra(255 * 77 / 255, 0, 0, 77));
+    EXPECT_EQ(MemoryPixel(a, 0, 0), Bgra(0, 0, 255, 255));
+    for (HBITMAP x : {j, b, g, a}) DeleteObject(x);
 }
 
 TEST(PictureLoader, BadBytesGiveNoPicture) {

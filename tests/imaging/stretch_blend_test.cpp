@@ -45,6 +45,10 @@ TEST(StretchBlend, FastRoutineMatchesTheStraightforwardFormula) {
         const int sw = 1 + rng() % 23, sh = 1 + rng() % 23, dw = 1 + rng() % 29, dh = 1 + rng() % 29;
         View src(sw, sh, sbpp), a(dw, dh, dbpp), b(dw, dh, dbpp);
         Fill(src, rng);
+        if (round % 3 == 0) {
+            // A flat picture: every weighted sum is a whole number, where rounding decides.
+            for (size_t i = 0; i < src.bytes.size(); ++i) src.bytes[i] = src.bytes[i % (sbpp / 8)];
+        }
         Fill(a, rng);
         b.bytes = a.bytes;
         b.bm.bmBits = b.bytes.data();
@@ -59,8 +63,10 @@ TEST(StretchBlend, FastRoutineMatchesTheStraightforwardFormula) {
         const RECT clip{0, 0, 1, 1};
         ASSERT_EQ(ReferenceStretchBlend(&a.bm, &clip, &src.bm, blend, &d, &s), S_OK);
         ASSERT_EQ(Bmp32_StretchBlend(&b.bm, &clip, &src.bm, blend, &d, &s), S_OK);
-        ASSERT_EQ(a.bytes, b.bytes) << "round " << round << " src " << sw << "x" << sh << " dst " << dw << "x"
-                                    << dh;
+        size_t firstDiff = 0;
+        while (firstDiff < a.bytes.size() && a.bytes[firstDiff] == b.bytes[firstDiff]) ++firstDiff;
+        ASSERT_EQ(a.bytes, b.bytes) << "first difference at byte " << firstDiff << ", round " << round
+                                    << " src " << sw << "x" << sh << " dst " << dw << "x" << dh;
     }
 }
 
