@@ -2,6 +2,7 @@
 #include "imaging/png_decode.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -64,10 +65,30 @@ bool Run(PngReadSession& s, StillDecode& d) {
     return true;
 }
 
+// libpng allocates a chunk's declared length before it reads the chunk; a length beyond the bytes
+// there are would take memory for nothing and then fail reading. Such input ends here with the error
+// libpng's reader would give.
+bool ChunksFit(const uint8_t* bytes, size_t size) {
+    size_t pos = 8;
+    while (pos < size) {
+        if (size - pos < 12) return false;
+        const uint32_t length = (uint32_t{bytes[pos]} << 24) | (uint32_t{bytes[pos + 1]} << 16) |
+                                (uint32_t{bytes[pos + 2]} << 8) | bytes[pos + 3];
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(bytes + pos + 4, "IEND", 4) == 0) return true;
+        pos += size_t{length} + 12;
+    }
+    return false;
+}
+
 }  // namespace
 
 HRESULT DecodePngStream(const uint8_t* bytes, size_t size, HBITMAP* bitmap, PNGError* error) {
     *bitmap = nullptr;
+    if (!ChunksFit(bytes, size)) {
+        *error = PNGError(L"Png Err:io error");
+        return E_FAIL;
+    }
     PngMemorySource source{bytes, bytes, size};
     PngReadSession session(&source);
     if (!session.ok()) return E_OUTOFMEMORY;

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Pictures larger than this many pixels are refused before any pixel memory is taken.
-constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 26;
+// Pictures larger than this many pixels (4096 × 4096) are refused before any pixel memory is taken.
+constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 24;
 // Longest side libpng accepts.
 constexpr uint32_t kMaxPictureSide = 1u << 15;
 

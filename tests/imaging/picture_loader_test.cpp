@@ -26,21 +26,27 @@ TEST(PictureLoader, RgbaPngBecomesPremultipliedBottomUpMemory) {
 TEST(PictureLoader, PngKindsMatchAnIndependentDecoder) {
     const char* names[] = {"rgba_2x1.png",   "palette_trns.png", "gray.png",      "gray2.png",
                            "gray_alpha.png", "rgba16.png",       "interlaced.png"};
+    // One Python run decodes them all: a line "name width height" then one line per pixel.
+    std::string script = "from PIL import Image\nfor n in [";
+    for (const char* name : names) script += std::string("'") + name + "',";
+    script += std::string("]:\n    im = Image.open('") + ZUNO_FIXTURE_DIR +
+              "/imaging/' + n).convert('RGBA')\n    print(n, im.size[0], im.size[1])\n"
+              "    for p in im.getdata(): print(*p)\n";
+    std::istringstream pil(Python(script));
     for (const char* name : names) {
         const std::string png = Fixture(name);
         HBITMAP b = LoadPictureFromMemory(static_cast<DWORD>(png.size()), Bytes(png));
         ASSERT_NE(b, nullptr) << name;
-        std::istringstream pil(Python(std::string("from PIL import Image\nim = Image.open('") +
-                                      ZUNO_FIXTURE_DIR + "/imaging/" + name +
-                                      "').convert('RGBA')\nprint(im.size[0], im.size[1])\n"
-                                      "for p in im.getdata(): print(*p)\n"));
+        std::string label;
+        ASSERT_TRUE(pil >> label) << pil.str();
+        ASSERT_EQ(label, name);
         int w = 0, h = 0;
         ASSERT_TRUE(pil >> w >> h) << name << ": " << pil.str();
         BITMAP bm;
         GetObjectW(b, sizeof(bm), &bm);
         ASSERT_EQ(bm.bmWidth, w);
         ASSERT_EQ(bm.bmHeight, h);
-        // Pillow drops the low byte of 16-bit samples where libpng rounds: allow 1 there.
+        // Pillow drops the low byte of 16-bit samples where libpng rounds: a step of 1, 2 once premultiplied.
         const int tolerance = std::string(name) == "rgba16.png" ? 1 : 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
