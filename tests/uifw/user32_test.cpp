@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/gdi.h"
 #include "test_clock.h"
 
 using uifw_test::TestClock;
@@ -234,6 +235,27 @@ TEST_F(User32, TimersComeFromTheLoopOneAtATimeWhenNothingElseWaits) {
         DestroyWindow(h);
         EXPECT_EQ(win32::NextMessageDeadline(), INFINITE);
     }).join();
+}
+
+TEST_F(User32, AWindowOwnsItsRegion) {
+    HWND h = Make(L"w");
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(h, out), RGN_ERROR);
+    HRGN first = CreateRectRgn(1, 2, 30, 40);
+    ASSERT_TRUE(SetWindowRgn(h, first, FALSE));
+    EXPECT_EQ(GetWindowRgn(h, out), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box, (RECT{1, 2, 30, 40}));
+    // Replacing and destroying delete the window's regions: their handles stop being valid.
+    HRGN second = CreateRectRgn(0, 0, 5, 5);
+    ASSERT_TRUE(SetWindowRgn(h, second, FALSE));
+    EXPECT_EQ(GetRgnBox(first, &box), RGN_ERROR);
+    EXPECT_EQ(GetRgnBox(second, &box), SIMPLEREGION);
+    DestroyWindow(h);
+    EXPECT_EQ(GetRgnBox(second, &box), RGN_ERROR);
+    EXPECT_EQ(GetWindowRgn(h, out), RGN_ERROR);
+    DeleteObject(out);
 }
 
 TEST_F(User32, CaptureAndRegisteredMessages) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/text.h"
 
@@ -47,6 +48,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::wstring text;
     DWORD threadId = 0;
+    HRGN region = nullptr;
 };
 
 struct SentMessage {
@@ -356,8 +358,13 @@ BOOL DestroyWindow(HWND hwnd) {
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     DropWindowFromQueue(w->threadId, hwnd);
-    std::lock_guard<std::mutex> lock(S().mutex);
-    S().windows.erase(Key(hwnd));
+    HRGN region = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        region = std::exchange(w->region, nullptr);
+        S().windows.erase(Key(hwnd));
+    }
+    if (region) DeleteObject(region);
     return TRUE;
 }
 
@@ -558,6 +565,30 @@ static bool ClientOrigin(HWND hwnd, POINT* origin) {
     }
     *origin = o;
     return true;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+    HRGN old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (w->region == region) return 1;
+        old = std::exchange(w->region, region);
+    }
+    if (old) DeleteObject(old);
+    return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN out) {
+    if (!out) return RGN_ERROR;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    if (!w || !w->region) return RGN_ERROR;
+    return CombineRgn(out, w->region, nullptr, RGN_COPY);
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {

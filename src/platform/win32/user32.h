@@ -21,6 +21,9 @@ using HCURSOR = CursorTag*;
 struct MenuTag;
 using HMENU = MenuTag*;
 using ATOM = WORD;
+// Regions are the GDI stand-in's objects; a window only holds one.
+struct GdiRegion;
+using HRGN = GdiRegion*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -197,6 +200,11 @@ BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
+
+// The window's region: the window owns a region once it is set (and deletes it when it is replaced or
+// the window is destroyed). GetWindowRgn copies it into `out` and answers its kind, 0 when there is none.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN out);
 
 // Messages. SendMessageW to a window of another thread waits until that thread's loop has run it.
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
