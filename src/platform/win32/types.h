@@ -62,6 +62,10 @@ constexpr HRESULT STG_E_UNIMPLEMENTEDFUNCTION = MakeHResult(0x800300FEu);
 constexpr HRESULT STG_E_INVALIDFLAG = MakeHResult(0x800300FFu);
 constexpr HRESULT STG_E_DOCFILECORRUPT = MakeHResult(0x80030109u);
 constexpr HRESULT STG_E_FILEALREADYEXISTS = MakeHResult(0x80030050u);
+constexpr HRESULT STG_E_SEEKERROR = MakeHResult(0x80030019u);
+constexpr HRESULT STG_E_WRITEFAULT = MakeHResult(0x8003001Du);
+constexpr HRESULT STG_E_OLDFORMAT = MakeHResult(0x80030104u);
+constexpr HRESULT STG_E_TOOMANYOPENFILES = MakeHResult(0x80030004u);
 
 // System error codes kept by GetLastError.
 constexpr DWORD ERROR_SUCCESS = 0;
@@ -81,6 +85,32 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
     return e == 0 ? S_OK : MakeHResult((e & 0x0000FFFFu) | (7u << 16) | 0x80000000u);
 }
+
+// Globally unique identifiers, as COM names interfaces and class ids.
+struct GUID {
+    uint32_t Data1 = 0;
+    uint16_t Data2 = 0;
+    uint16_t Data3 = 0;
+    uint8_t Data4[8] = {};
+    friend bool operator==(const GUID&, const GUID&) = default;
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
+
+struct FILETIME {
+    DWORD dwLowDateTime = 0;
+    DWORD dwHighDateTime = 0;
+};
+
+struct ULARGE_INTEGER {
+    ULONGLONG QuadPart = 0;
+};
+struct LARGE_INTEGER {
+    LONGLONG QuadPart = 0;
+};
 
 struct RECT {
     LONG left = 0;

@@ -1,0 +1,46 @@
+// The read interface of a skin package (a ZIP or compound-document file, or a folder) and the parser
+// interfaces behind it. Entry names are wide strings, usually with a leading backslash ("\skin.xml").
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "package/storage/ref_counted.h"
+#include "platform/win32/types.h"
+
+namespace zuno {
+
+// ReadEntry hands out a buffer allocated with new[]; the caller frees it with delete[] (or holds it in an
+// EntryBuffer).
+using EntryBuffer = std::unique_ptr<BYTE[]>;
+
+// A package as a set of named entries.
+class IDBFile : public CRefCounted {
+public:
+    ~IDBFile() override = default;
+    // Reads a whole entry into a new buffer. S_OK, or E_FAIL / E_INVALIDARG / a storage error, in which case
+    // *data stays null and *length 0.
+    virtual HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) = 0;
+    // Writes the entry `name` (an empty name: the whole package) as files below `targetFolder`.
+    virtual HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) = 0;
+    virtual bool IsOpen() = 0;
+};
+
+// Reads one container format held in memory (or, for the writeable parser, in a file).
+class IDBParser : public CRefCounted {
+public:
+    ~IDBParser() override = default;
+    virtual HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) = 0;
+    virtual HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) = 0;
+    virtual bool IsOpen() = 0;
+};
+
+// A parser that can also replace or add one entry of its package file.
+class IDBWriteableParser : public IDBParser {
+public:
+    // Rebuilds the package with `name` holding `data` (an entry of the same name, ignoring ASCII case, is
+    // replaced and the new one is the last entry). The file is replaced only when the new archive is whole.
+    virtual HRESULT WriteEntry(std::wstring_view name, const BYTE* data, DWORD length) = 0;
+};
+
+}  // namespace zuno

@@ -1,0 +1,203 @@
+#include "package/storage/zip_archive.h"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "package/storage/entry_name.h"
+#include "platform/win32/text.h"
+
+namespace zuno {
+
+ZipReader::~ZipReader() { Close(); }
+
+void ZipReader::Close() {
+    if (archive_) zip_discard(archive_);
+    archive_ = nullptr;
+    names_.clear();
+}
+
+bool ZipReader::Open(const uint8_t* data, size_t length) {
+    Close();
+    if (data == nullptr || length == 0) return false;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
+    if (source == nullptr) {
+        zip_error_fini(&error);
+        return false;
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (archive_ == nullptr) {
+        zip_source_free(source);
+        return false;
+    }
+    length_ = length;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    names_.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        // Raw bytes: names flagged UTF-8 are UTF-8 already; the others are GBK when they are not valid UTF-8.
+        const char* raw = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        names_.push_back(raw ? DecodeArchiveName(raw) : std::string());
+    }
+    return true;
+}
+
+int64_t ZipReader::Find(std::string_view utf8Name) const {
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (win32::EqualsNoCaseAscii(std::string_view(names_[i]), utf8Name)) return static_cast<int64_t>(i);
+    }
+    return -1;
+}
+
+bool ZipReader::Size(size_t index, uint64_t* size) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    *size = st.size;
+    return true;
+}
+
+HRESULT ZipReader::Read(size_t index, std::vector<uint8_t>* buffer, uint64_t* size) const {
+    *size = 0;
+    if (!archive_ || index >= names_.size()) return E_FAIL;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD)) {
+        return E_FAIL;
+    }
+    if (st.size > kMaxEntrySize || st.comp_size > length_) return E_FAIL;
+    // A declared size that its compressed data cannot produce is a damaged (or hostile) entry: refuse it
+    // before allocating for it.
+    if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size) return E_FAIL;
+    if (st.comp_method == ZIP_CM_DEFLATE && st.size > st.comp_size * 1032 + 1024) return E_FAIL;
+    if (st.size == 0) return S_OK;
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (file == nullptr) return E_FAIL;
+    if (buffer->size() < st.size) buffer->resize(static_cast<size_t>(st.size));
+    uint64_t done = 0;
+    while (done < st.size) {
+        const zip_int64_t n = zip_fread(file, buffer->data() + done, st.size - done);
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    // Reading past the end makes libzip check the CRC; a wrong one is a damaged entry.
+    uint8_t extra = 0;
+    const zip_int64_t tail = done == st.size ? zip_fread(file, &extra, 1) : -1;
+    zip_fclose(file);
+    if (done != st.size || tail != 0) return E_FAIL;
+    *size = st.size;
+    return S_OK;
+}
+
+ZipMemoryWriter::ZipMemoryWriter() {
+    zip_error_t error;
+    zip_error_init(&error);
+    source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (source_ != nullptr) {
+        // The source outlives the archive: its bytes are the result.
+        zip_source_keep(source_);
+        archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+        if (archive_ == nullptr) {
+            zip_source_free(source_);
+            zip_source_free(source_);
+            source_ = nullptr;
+        }
+    }
+    zip_error_fini(&error);
+}
+
+ZipMemoryWriter::~ZipMemoryWriter() {
+    if (archive_) zip_discard(archive_);
+    if (source_) zip_source_free(source_);
+}
+
+bool ZipMemoryWriter::AddFolder(std::string_view utf8Name) {
+    if (!archive_ || utf8Name.empty()) return false;
+    std::string name(utf8Name);
+    if (name.back() != '/') name += '/';
+    if (zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) return false;
+    ++entries_;
+    return true;
+}
+
+bool ZipMemoryWriter::AddFile(std::string_view utf8Name, const void* data, size_t length, time_t mtime) {
+    if (!archive_ || utf8Name.empty() || (data == nullptr && length != 0)) return false;
+    void* copy = nullptr;
+    if (length > 0) {
+        copy = std::malloc(length);
+        if (copy == nullptr) return false;
+        std::memcpy(copy, data, length);
+    }
+    zip_source_t* source = zip_source_buffer(archive_, copy, length, 1);
+    if (source == nullptr) {
+        std::free(copy);
+        return false;
+    }
+    const std::string name(utf8Name);
+    const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    ++entries_;
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (IsStoredExtension(name)) {
+        zip_set_file_compression(archive_, at, ZIP_CM_STORE, 0);
+    } else {
+        zip_set_file_compression(archive_, at, ZIP_CM_DEFLATE, 8);
+    }
+    zip_file_set_mtime(archive_, at, mtime == -1 ? time(nullptr) : mtime, 0);
+    return true;
+}
+
+bool ZipMemoryWriter::Finish(std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    if (!archive_) return false;
+    if (entries_ == 0) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        // libzip writes nothing at all for an archive without entries; a ZIP reader expects the end record.
+        static constexpr uint8_t kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};
+        bytes->assign(kEmptyZip, kEmptyZip + sizeof(kEmptyZip));
+        return true;
+    }
+    const int rc = zip_close(archive_);
+    if (rc != 0) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        return false;
+    }
+    archive_ = nullptr;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(source_) != 0) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(st.size));
+    uint64_t done = 0;
+    while (done < st.size) {
+        const zip_int64_t n = zip_source_read(source_, bytes->data() + done, st.size - done);
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    zip_source_close(source_);
+    if (done != st.size) {
+        bytes->clear();
+        return false;
+    }
+    return true;
+}
+
+std::string ToArchiveName(std::wstring_view name) {
+    std::string s = win32::WideToUtf8(name);
+    for (char& c : s) {
+        if (c == '\\') c = '/';
+    }
+    return s;
+}
+
+}  // namespace zuno

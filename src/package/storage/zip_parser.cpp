@@ -1,0 +1,134 @@
+#include "package/storage/zip_parser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "package/storage/entry_name.h"
+#include "package/storage/file_helpers.h"
+#include "platform/log/log.h"
+#include "platform/win32/file.h"
+#include "platform/win32/text.h"
+
+namespace zuno {
+
+namespace {
+
+// `path` relative to the folder `base` (both backslash-separated, compared ignoring ASCII case); false when
+// `path` is not inside it. A path equal to `base` gives an empty relative path.
+bool RelativeTo(const std::wstring& path, const std::wstring& base, std::wstring* relative) {
+    if (path.size() < base.size() || !win32::EqualsNoCaseAscii(std::wstring_view(path).substr(0, base.size()), base)) {
+        return false;
+    }
+    if (path.size() == base.size()) {
+        relative->clear();
+        return true;
+    }
+    if (path[base.size()] != L'\\') return false;
+    *relative = path.substr(base.size() + 1);
+    return true;
+}
+
+std::wstring JoinTarget(std::wstring_view folder, const std::wstring& relative) {
+    std::wstring out(folder);
+    if (out.empty() || (out.back() != L'\\' && out.back() != L'/')) out += L'\\';
+    out += relative;
+    return out;
+}
+
+}  // namespace
+
+CDBZipParser::CDBZipParser(const BYTE* data, size_t length) : data_(data), length_(length) {
+    InitializeCriticalSection(&cs_);
+    reader_.Open(data_, length_);
+}
+
+CDBZipParser::~CDBZipParser() {
+    reader_.Close();
+    DeleteCriticalSection(&cs_);
+}
+
+HRESULT CDBZipParser::ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) {
+    CCritSecLock lock(cs_);
+    return ReadZipEntry(reader_, name, data, length);
+}
+
+HRESULT CDBZipParser::Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) {
+    CCritSecLock lock(cs_);
+    return ExtractZip(reader_, name, targetFolder);
+}
+
+bool CDBZipParser::IsOpen() {
+    CCritSecLock lock(cs_);
+    return reader_.IsOpen();
+}
+
+HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** data, DWORD* length) {
+    if (data == nullptr || length == nullptr) return E_INVALIDARG;
+    *data = nullptr;
+    *length = 0;
+    if (!reader.IsOpen()) return E_FAIL;
+    const int64_t index = reader.Find(win32::WideToUtf8(TrimEntryName(name)));
+    if (index < 0 || reader.IsFolder(static_cast<size_t>(index))) return E_FAIL;
+    std::vector<uint8_t> buffer;
+    uint64_t size = 0;
+    const HRESULT hr = reader.Read(static_cast<size_t>(index), &buffer, &size);
+    if (FAILED(hr)) return hr;
+    auto out = std::make_unique<BYTE[]>(size == 0 ? 1 : static_cast<size_t>(size));
+    if (size > 0) std::memcpy(out.get(), buffer.data(), static_cast<size_t>(size));
+    *data = out.release();
+    *length = static_cast<DWORD>(size);
+    return S_OK;
+}
+
+HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder) {
+    if (!reader.IsOpen()) {
+        Log(LOG_LEVEL_TRACE, L"GetZipItem Failed");
+        return E_FAIL;
+    }
+    const std::wstring base = SafeRelativePath(TrimEntryName(name));
+    std::vector<uint8_t> buffer;
+    for (size_t i = 0; i < reader.Count(); ++i) {
+        const std::wstring stored = win32::Utf8ToWide(reader.Name(i));
+        const std::wstring path = SafeRelativePath(stored);
+        if (path.empty()) {
+            // Nothing of the name is left to write below the target ("../", "/", "C:\"): never escape it.
+            if (!stored.empty() && stored != L"/") Log(LOG_LEVEL_TRACE, L"Skip unsafe entry name [%s]", stored.c_str());
+            continue;
+        }
+        const bool folder = reader.IsFolder(i);
+        std::wstring relative = path;
+        if (!base.empty()) {
+            if (!RelativeTo(path, base, &relative)) continue;
+            // The name of a single file entry: that file alone, under its own name.
+            if (relative.empty() && !folder) relative = path.substr(path.find_last_of(L'\\') + 1);
+        }
+        const std::wstring target = JoinTarget(targetFolder, relative);
+        if (folder) {
+            const std::wstring dirs = win32::Utf8ToWide(ResolvePathNoCase(target)) + L"\\";
+            if (!CreateDirs(dirs)) {
+                Log(LOG_LEVEL_TRACE, L"CreateDirs [%s] Failed", dirs.c_str());
+                return E_FAIL;
+            }
+            continue;
+        }
+        uint64_t size = 0;
+        if (!reader.Size(i, &size) || size > kMaxEntrySize) return E_FAIL;
+        CreateDirs(target);
+        const std::wstring file = win32::Utf8ToWide(ResolvePathNoCase(target));
+        win32::File out;
+        // Truncated: a longer file left from before must not keep a stale tail after the entry's bytes.
+        if (!out.Open(file, win32::File::Mode::CreateAlways)) {
+            Log(LOG_LEVEL_TRACE, L"CreateFile[%s] Failed", file.c_str());
+            continue;
+        }
+        if (size == 0) continue;
+        if (FAILED(reader.Read(i, &buffer, &size))) {
+            Log(LOG_LEVEL_TRACE, L"GetZipItem[%s] Failed", stored.c_str());
+            continue;
+        }
+        if (!out.Write(buffer.data(), static_cast<size_t>(size))) Log(LOG_LEVEL_TRACE, L"WriteFile Failed");
+    }
+    return S_OK;
+}
+
+}  // namespace zuno

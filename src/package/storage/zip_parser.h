@@ -1,0 +1,36 @@
+// CDBZipParser: reads a ZIP package held in memory (the bytes belong to the caller and must outlive it).
+#pragma once
+
+#include <string_view>
+
+#include "package/storage/db_interfaces.h"
+#include "package/storage/zip_archive.h"
+#include "platform/win32/kernel.h"
+
+namespace zuno {
+
+class CDBZipParser : public IDBParser {
+public:
+    // Opens the archive once; IsOpen() tells whether that worked.
+    CDBZipParser(const BYTE* data, size_t length);
+    ~CDBZipParser() override;
+
+    // The name loses leading and trailing blanks, tabs and backslashes and is looked up ignoring ASCII case.
+    // E_FAIL when the archive is not open, the entry is missing, larger than 0x50000000 bytes or damaged.
+    HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override;
+    // Writes every entry (or those below `name`) as files under `targetFolder`, never outside it.
+    HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override;
+    bool IsOpen() override;
+
+private:
+    const BYTE* data_;
+    size_t length_;
+    ZipReader reader_;
+    CRITICAL_SECTION cs_;
+};
+
+// The shared bodies of ReadEntry and Extract2Dir over an open archive.
+HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** data, DWORD* length);
+HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder);
+
+}  // namespace zuno

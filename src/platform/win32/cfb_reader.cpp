@@ -1,0 +1,298 @@
+#include "platform/win32/cfb_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/text.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr uint32_t kMaxRegularSector = 0xFFFFFFFAu;
+constexpr uint32_t kHeaderDifatCount = 109;
+constexpr uint32_t kEntrySize = 128;
+constexpr uint32_t kMiniSectorShift = 6;
+constexpr uint32_t kMiniSectorSize = 1u << kMiniSectorShift;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+
+FILETIME ReadFileTime(const uint8_t* p) {
+    FILETIME t;
+    t.dwLowDateTime = Le32(p);
+    t.dwHighDateTime = Le32(p + 4);
+    return t;
+}
+
+CLSID ReadGuid(const uint8_t* p) {
+    CLSID g;
+    g.Data1 = Le32(p);
+    g.Data2 = Le16(p + 4);
+    g.Data3 = Le16(p + 6);
+    std::memcpy(g.Data4, p + 8, 8);
+    return g;
+}
+
+}  // namespace
+
+CfbDocument::CfbDocument(ILockBytes* bytes) : bytes_(bytes) { bytes_->AddRef(); }
+
+CfbDocument::~CfbDocument() { bytes_->Release(); }
+
+HRESULT CfbDocument::Open(ILockBytes* bytes, std::shared_ptr<CfbDocument>* document) {
+    if (bytes == nullptr || document == nullptr) return STG_E_INVALIDPOINTER;
+    document->reset();
+    std::shared_ptr<CfbDocument> doc(new CfbDocument(bytes));
+    const HRESULT hr = doc->Load();
+    if (FAILED(hr)) return hr;
+    *document = std::move(doc);
+    return S_OK;
+}
+
+HRESULT CfbDocument::ReadBytes(uint64_t offset, void* buffer, uint32_t count) const {
+    if (offset > fileSize_ || count > fileSize_ - offset) return STG_E_READFAULT;
+    ULONG read = 0;
+    ULARGE_INTEGER at;
+    at.QuadPart = offset;
+    const HRESULT hr = bytes_->ReadAt(at, buffer, count, &read);
+    if (FAILED(hr)) return hr;
+    return read == count ? S_OK : STG_E_READFAULT;
+}
+
+HRESULT CfbDocument::Load() {
+    STATSTG stat;
+    HRESULT hr = bytes_->Stat(&stat, STATFLAG_NONAME);
+    if (FAILED(hr)) return hr;
+    fileSize_ = stat.cbSize.QuadPart;
+
+    uint8_t header[512];
+    if (fileSize_ < sizeof(header)) return STG_E_FILEALREADYEXISTS;
+    hr = ReadBytes(0, header, sizeof(header));
+    if (FAILED(hr)) return hr;
+    if (std::memcmp(header, kSignature, sizeof(kSignature)) != 0) return STG_E_FILEALREADYEXISTS;
+
+    const uint16_t major = Le16(header + 26);
+    if (Le16(header + 28) != 0xFFFE) return STG_E_INVALIDHEADER;
+    sectorShift_ = Le16(header + 30);
+    if (!((major == 3 && sectorShift_ == 9) || (major == 4 && sectorShift_ == 12))) return STG_E_INVALIDHEADER;
+    if (Le16(header + 32) != kMiniSectorShift) return STG_E_INVALIDHEADER;
+    sectorSize_ = 1u << sectorShift_;
+    miniCutoff_ = Le32(header + 56);
+    if (miniCutoff_ != 4096) return STG_E_INVALIDHEADER;
+
+    // Sectors follow the header, which takes the room of one sector; a short last sector is allowed.
+    const uint64_t sectors = fileSize_ <= sectorSize_ ? 0 : (fileSize_ - 1) / sectorSize_;
+    sectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(sectors, kMaxRegularSector));
+
+    const uint32_t fatSectorCount = Le32(header + 44);
+    const uint32_t firstDirSector = Le32(header + 48);
+    const uint32_t firstMiniFatSector = Le32(header + 60);
+    const uint32_t firstDifatSector = Le32(header + 68);
+    const uint32_t difatSectorCount = Le32(header + 72);
+    if (fatSectorCount > sectorCount_) return STG_E_DOCFILECORRUPT;
+
+    // The list of FAT sectors: 109 in the header, the rest in the DIFAT chain.
+    std::vector<uint32_t> fatSectors;
+    fatSectors.reserve(fatSectorCount);
+    for (uint32_t i = 0; i < kHeaderDifatCount && fatSectors.size() < fatSectorCount; ++i) {
+        fatSectors.push_back(Le32(header + 76 + 4 * i));
+    }
+    if (fatSectors.size() < fatSectorCount) {
+        const uint32_t perSector = sectorSize_ / 4 - 1;
+        std::vector<uint8_t> buffer(sectorSize_);
+        uint32_t sector = firstDifatSector;
+        uint32_t visited = 0;
+        while (fatSectors.size() < fatSectorCount) {
+            if (sector >= sectorCount_ || visited++ > difatSectorCount || visited > sectorCount_) {
+                return STG_E_DOCFILECORRUPT;
+            }
+            hr = ReadBytes(SectorOffset(sector), buffer.data(), sectorSize_);
+            if (FAILED(hr)) return hr;
+            for (uint32_t i = 0; i < perSector && fatSectors.size() < fatSectorCount; ++i) {
+                fatSectors.push_back(Le32(buffer.data() + 4 * i));
+            }
+            sector = Le32(buffer.data() + 4 * perSector);
+        }
+    }
+
+    const uint32_t perFatSector = sectorSize_ / 4;
+    fat_.resize(static_cast<size_t>(fatSectorCount) * perFatSector);
+    std::vector<uint8_t> buffer(sectorSize_);
+    for (uint32_t i = 0; i < fatSectorCount; ++i) {
+        if (fatSectors[i] >= sectorCount_) return STG_E_DOCFILECORRUPT;
+        hr = ReadBytes(SectorOffset(fatSectors[i]), buffer.data(), sectorSize_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perFatSector; ++j) fat_[i * perFatSector + j] = Le32(buffer.data() + 4 * j);
+    }
+
+    // The directory.
+    std::vector<uint32_t> chain;
+    hr = SectorChain(firstDirSector, &chain);
+    if (FAILED(hr)) return hr;
+    if (chain.empty()) return STG_E_DOCFILECORRUPT;
+    const uint32_t perDirSector = sectorSize_ / kEntrySize;
+    entries_.reserve(chain.size() * perDirSector);
+    for (uint32_t sector : chain) {
+        hr = ReadBytes(SectorOffset(sector), buffer.data(), sectorSize_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perDirSector; ++j) {
+            const uint8_t* p = buffer.data() + j * kEntrySize;
+            CfbEntry e;
+            const uint16_t nameBytes = Le16(p + 64);
+            if (nameBytes >= 2 && nameBytes <= 64 && nameBytes % 2 == 0) {
+                std::u16string name;
+                for (uint32_t k = 0; k + 1 < nameBytes / 2u; ++k) {
+                    const char16_t c = static_cast<char16_t>(Le16(p + 2 * k));
+                    if (c == 0) break;
+                    name.push_back(c);
+                }
+                e.name = Utf16ToWide(name);
+            }
+            e.type = p[66];
+            e.left = Le32(p + 68);
+            e.right = Le32(p + 72);
+            e.child = Le32(p + 76);
+            e.clsid = ReadGuid(p + 80);
+            e.ctime = ReadFileTime(p + 100);
+            e.mtime = ReadFileTime(p + 108);
+            e.start = Le32(p + 116);
+            e.size = Le64(p + 120);
+            // Version 3 files may leave garbage in the high half of the size.
+            if (sectorShift_ == 9) e.size &= 0xFFFFFFFFu;
+            entries_.push_back(std::move(e));
+        }
+    }
+    if (entries_[kRootId].type != 5) return STG_E_DOCFILECORRUPT;
+
+    // The mini stream lives in the root entry's chain; the mini FAT has its own chain.
+    miniStreamSize_ = entries_[kRootId].size;
+    if (miniStreamSize_ > 0) {
+        hr = SectorChain(entries_[kRootId].start, &miniStreamChain_);
+        if (FAILED(hr)) return hr;
+        if ((static_cast<uint64_t>(miniStreamChain_.size()) << sectorShift_) < miniStreamSize_) {
+            return STG_E_DOCFILECORRUPT;
+        }
+    }
+    hr = SectorChain(firstMiniFatSector, &chain);
+    if (FAILED(hr)) return hr;
+    miniFat_.reserve(chain.size() * perFatSector);
+    for (uint32_t sector : chain) {
+        hr = ReadBytes(SectorOffset(sector), buffer.data(), sectorSize_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perFatSector; ++j) miniFat_.push_back(Le32(buffer.data() + 4 * j));
+    }
+    return S_OK;
+}
+
+HRESULT CfbDocument::SectorChain(uint32_t start, std::vector<uint32_t>* chain) const {
+    chain->clear();
+    uint32_t sector = start;
+    while (sector != kEndOfChain) {
+        // A chain longer than the file has sectors must revisit one: it loops.
+        if (sector >= sectorCount_ || sector >= fat_.size() || chain->size() >= sectorCount_) {
+            return STG_E_DOCFILECORRUPT;
+        }
+        chain->push_back(sector);
+        sector = fat_[sector];
+    }
+    return S_OK;
+}
+
+HRESULT CfbDocument::Children(uint32_t storage, std::vector<uint32_t>* children) const {
+    children->clear();
+    if (storage >= entries_.size()) return STG_E_INVALIDHANDLE;
+    const CfbEntry& parent = entries_[storage];
+    if (parent.type != 1 && parent.type != 5) return STG_E_INVALIDFUNCTION;
+    // In-order walk of the sibling tree with an explicit stack; a node met twice means a damaged tree.
+    std::vector<bool> seen(entries_.size(), false);
+    std::vector<uint32_t> stack;
+    uint32_t node = parent.child;
+    while (node != kNoEntry || !stack.empty()) {
+        while (node != kNoEntry) {
+            if (node >= entries_.size() || seen[node] || node == kRootId) return STG_E_DOCFILECORRUPT;
+            const uint8_t type = entries_[node].type;
+            if (type != 1 && type != 2) return STG_E_DOCFILECORRUPT;
+            seen[node] = true;
+            stack.push_back(node);
+            node = entries_[node].left;
+        }
+        node = stack.back();
+        stack.pop_back();
+        children->push_back(node);
+        node = entries_[node].right;
+    }
+    return S_OK;
+}
+
+HRESULT CfbDocument::FindChild(uint32_t storage, std::wstring_view name, uint32_t* child) const {
+    std::vector<uint32_t> children;
+    const HRESULT hr = Children(storage, &children);
+    if (FAILED(hr)) return hr;
+    for (uint32_t id : children) {
+        if (EqualsNoCaseAscii(entries_[id].name, name)) {
+            *child = id;
+            return S_OK;
+        }
+    }
+    return STG_E_FILENOTFOUND;
+}
+
+HRESULT CfbDocument::StreamLayout(uint32_t stream, CfbStreamLayout* layout) const {
+    *layout = CfbStreamLayout();
+    if (stream >= entries_.size() || entries_[stream].type != 2) return STG_E_INVALIDFUNCTION;
+    const CfbEntry& e = entries_[stream];
+    layout->size = e.size;
+    if (e.size == 0) return S_OK;
+    const bool mini = e.size < miniCutoff_;
+    layout->unit = mini ? kMiniSectorSize : sectorSize_;
+    const uint64_t needed = (e.size + layout->unit - 1) / layout->unit;
+    const std::vector<uint32_t>& table = mini ? miniFat_ : fat_;
+    const uint64_t limit = mini ? (miniStreamSize_ + kMiniSectorSize - 1) / kMiniSectorSize : sectorCount_;
+    if (needed > limit) return STG_E_DOCFILECORRUPT;
+    layout->offsets.reserve(static_cast<size_t>(needed));
+    uint32_t unit = e.start;
+    for (uint64_t i = 0; i < needed; ++i) {
+        if (unit >= table.size() || unit >= limit) return STG_E_DOCFILECORRUPT;
+        if (mini) {
+            const uint64_t inMini = static_cast<uint64_t>(unit) << kMiniSectorShift;
+            const uint64_t index = inMini >> sectorShift_;
+            if (index >= miniStreamChain_.size()) return STG_E_DOCFILECORRUPT;
+            layout->offsets.push_back(SectorOffset(miniStreamChain_[index]) + (inMini & (sectorSize_ - 1)));
+        } else {
+            layout->offsets.push_back(SectorOffset(unit));
+        }
+        unit = table[unit];
+    }
+    return S_OK;
+}
+
+HRESULT CfbDocument::ReadStream(const CfbStreamLayout& layout, uint64_t position, void* buffer, ULONG count,
+                                ULONG* read) const {
+    if (read) *read = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    ULONG done = 0;
+    while (done < count && position < layout.size) {
+        const uint64_t index = position / layout.unit;
+        const uint32_t within = static_cast<uint32_t>(position % layout.unit);
+        uint64_t piece = std::min<uint64_t>(layout.unit - within, layout.size - position);
+        piece = std::min<uint64_t>(piece, count - done);
+        const HRESULT hr = ReadBytes(layout.offsets[index] + within, out + done, static_cast<uint32_t>(piece));
+        if (FAILED(hr)) {
+            if (read) *read = done;
+            return hr;
+        }
+        done += static_cast<ULONG>(piece);
+        position += piece;
+    }
+    if (read) *read = done;
+    return S_OK;
+}
+
+}  // namespace win32
