@@ -68,7 +68,8 @@ HRESULT CDBFolder::Extract2Dir(std::wstring_view name, std::wstring_view targetF
     const std::string to = win32::ToNativePath(target);
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         SetLastErrorFromErrno(errno);
-        Log(LOG_LEVEL_TRACE, L" MoveFile [%s]-[%s] Error : %08X", source.c_str(), target.c_str(), GetLastError());
+        Log(LOG_LEVEL_TRACE, L" MoveFile [%s]-[%s] Error : %08X", source.c_str(), target.c_str(),
+            GetLastError());
         return E_FAIL;
     }
     return S_OK;

@@ -40,8 +40,8 @@ HRESULT WalkStorages(IStorage* root, const std::vector<std::wstring>& parts,
     IStorage* current = root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         auto next = std::make_unique<ComPtr<IStorage>>();
-        const HRESULT hr =
-            current->OpenStorage(parts[i].c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, next->Receive());
+        const HRESULT hr = current->OpenStorage(parts[i].c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                                nullptr, 0, next->Receive());
         if (FAILED(hr)) return hr;
         current = next->Get();
         chain->push_back(std::move(next));
@@ -82,7 +82,8 @@ std::wstring Join(std::wstring_view folder, const std::wstring& name) {
 
 HRESULT WriteStreamFile(IStorage* storage, const std::wstring& name, const std::wstring& file) {
     ComPtr<IStream> stream;
-    HRESULT hr = storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Receive());
+    HRESULT hr =
+        storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Receive());
     if (FAILED(hr)) {
         Log(LOG_LEVEL_TRACE, L"OpenStream Failed:%08X-%08X", hr, GetLastError());
         return hr;
@@ -167,7 +168,8 @@ bool CDBDocParser::IsOpen() {
 
 HRESULT CDBDocParser::OpenRoot(IStorage** root) {
     if (lockBytes_ == nullptr) return E_FAIL;
-    const HRESULT hr = StgOpenStorageOnILockBytes(lockBytes_, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root);
+    const HRESULT hr =
+        StgOpenStorageOnILockBytes(lockBytes_, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root);
     if (FAILED(hr)) Log(LOG_LEVEL_TRACE, L"StgOpenStorageOnILockBytes Failed: %08X-%08X", hr, GetLastError());
     return hr;
 }
@@ -186,7 +188,8 @@ HRESULT CDBDocParser::ReadEntry(std::wstring_view name, BYTE** data, DWORD* leng
     hr = WalkStorages(root.Get(), parts, &chain, &storage);
     if (SUCCEEDED(hr)) {
         ComPtr<IStream> stream;
-        hr = storage->OpenStream(parts.back().c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Receive());
+        hr = storage->OpenStream(parts.back().c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                 stream.Receive());
         if (FAILED(hr)) {
             Log(LOG_LEVEL_TRACE, L"OpenStream Failed:%08X-%08X", hr, GetLastError());
         } else {

@@ -103,7 +103,8 @@ std::string DecodeArchiveName(std::string_view raw) {
 bool IsStoredExtension(std::string_view name) {
     static constexpr std::string_view kStored[] = {".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
     for (std::string_view ext : kStored) {
-        if (name.size() >= ext.size() && win32::EqualsNoCaseAscii(name.substr(name.size() - ext.size()), ext)) {
+        if (name.size() >= ext.size() &&
+            win32::EqualsNoCaseAscii(name.substr(name.size() - ext.size()), ext)) {
             return true;
         }
     }

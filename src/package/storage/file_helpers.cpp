@@ -45,7 +45,6 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
     return found;
 }
 
-
 }  // namespace
 
 std::string ResolvePathNoCase(std::wstring_view path) {
@@ -91,7 +90,8 @@ bool LoadFile(std::wstring_view path, BYTE** data, DWORD* length) {
     }
     uint64_t size = 0;
     if (!file.Size(&size) || size > 0xFFFFFFFFu) {
-        Log(LOG_LEVEL_ERROR, L"LoadFile: GetFileSize[%s] Failed [%08X]", std::wstring(path).c_str(), GetLastError());
+        Log(LOG_LEVEL_ERROR, L"LoadFile: GetFileSize[%s] Failed [%08X]", std::wstring(path).c_str(),
+            GetLastError());
         return false;
     }
     auto buffer = std::make_unique<BYTE[]>(size == 0 ? 1 : static_cast<size_t>(size));
@@ -134,7 +134,8 @@ HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length) {
     const std::string target = ResolvePathNoCase(path);
     const auto fail = [&](int err) {
         SetLastErrorFromErrno(err);
-        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", std::wstring(path).c_str(), GetLastError());
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", std::wstring(path).c_str(),
+            GetLastError());
         return E_FAIL;
     };
     std::string temp = target + ".~zuno-XXXXXX";

@@ -28,7 +28,8 @@ private:
     std::atomic<LONG> refs_{0};
 };
 
-// Shared reference to a CRefCounted object: adds a reference when it takes the object, releases it at the end.
+// Shared reference to a CRefCounted object: adds a reference when it takes the object, releases it at the
+// end.
 template <typename T>
 class CRefPtr {
 public:

@@ -29,7 +29,9 @@ struct LoadedArchive {
 
 }  // namespace
 
-CDBWriteableZipParser::CDBWriteableZipParser(std::wstring_view path) : path_(path) { InitializeCriticalSection(&cs_); }
+CDBWriteableZipParser::CDBWriteableZipParser(std::wstring_view path) : path_(path) {
+    InitializeCriticalSection(&cs_);
+}
 
 CDBWriteableZipParser::~CDBWriteableZipParser() { DeleteCriticalSection(&cs_); }
 

@@ -55,7 +55,8 @@ int64_t ZipReader::Find(std::string_view utf8Name) const {
 bool ZipReader::Size(size_t index, uint64_t* size) const {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return false;
     *size = st.size;
     return true;
 }

@@ -20,7 +20,8 @@ namespace {
 // Folders nest no deeper than this (a guard against symbolic-link loops).
 constexpr int kMaxDepth = 64;
 
-void AddFolderContents(ZipMemoryWriter* writer, const std::string& folder, const std::string& prefix, int depth) {
+void AddFolderContents(ZipMemoryWriter* writer, const std::string& folder, const std::string& prefix,
+                       int depth) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     std::vector<std::string> names;
@@ -60,7 +61,8 @@ HRESULT ZipFolder(std::wstring_view zipPath, std::wstring_view folder) {
     AddFolderContents(&writer, ResolvePathNoCase(folder), std::string(), 0);
     std::vector<uint8_t> bytes;
     if (!writer.Finish(&bytes) || bytes.size() > 0xFFFFFFFFu) {
-        Log(LOG_LEVEL_SYSTEM_ERROR, L"ZipFolder: cannot build the package [%s]", std::wstring(zipPath).c_str());
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"ZipFolder: cannot build the package [%s]",
+            std::wstring(zipPath).c_str());
         return E_FAIL;
     }
     return WriteWholeFile(zipPath, bytes.data(), static_cast<DWORD>(bytes.size()));

@@ -16,7 +16,8 @@ namespace {
 // `path` relative to the folder `base` (both backslash-separated, compared ignoring ASCII case); false when
 // `path` is not inside it. A path equal to `base` gives an empty relative path.
 bool RelativeTo(const std::wstring& path, const std::wstring& base, std::wstring* relative) {
-    if (path.size() < base.size() || !win32::EqualsNoCaseAscii(std::wstring_view(path).substr(0, base.size()), base)) {
+    if (path.size() < base.size() ||
+        !win32::EqualsNoCaseAscii(std::wstring_view(path).substr(0, base.size()), base)) {
         return false;
     }
     if (path.size() == base.size()) {
@@ -92,7 +93,8 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         const std::wstring path = SafeRelativePath(stored);
         if (path.empty()) {
             // Nothing of the name is left to write below the target ("../", "/", "C:\"): never escape it.
-            if (!stored.empty() && stored != L"/") Log(LOG_LEVEL_TRACE, L"Skip unsafe entry name [%s]", stored.c_str());
+            if (!stored.empty() && stored != L"/")
+                Log(LOG_LEVEL_TRACE, L"Skip unsafe entry name [%s]", stored.c_str());
             continue;
         }
         const bool folder = reader.IsFolder(i);

@@ -19,8 +19,8 @@ constexpr uint32_t kMiniSectorSize = 1u << kMiniSectorShift;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 
@@ -81,7 +81,8 @@ HRESULT CfbDocument::Load() {
     const uint16_t major = Le16(header + 26);
     if (Le16(header + 28) != 0xFFFE) return STG_E_INVALIDHEADER;
     sectorShift_ = Le16(header + 30);
-    if (!((major == 3 && sectorShift_ == 9) || (major == 4 && sectorShift_ == 12))) return STG_E_INVALIDHEADER;
+    if (!((major == 3 && sectorShift_ == 9) || (major == 4 && sectorShift_ == 12)))
+        return STG_E_INVALIDHEADER;
     if (Le16(header + 32) != kMiniSectorShift) return STG_E_INVALIDHEADER;
     sectorSize_ = 1u << sectorShift_;
     miniCutoff_ = Le32(header + 56);
@@ -170,6 +171,8 @@ HRESULT CfbDocument::Load() {
         }
     }
     if (entries_[kRootId].type != 5) return STG_E_DOCFILECORRUPT;
+    hr = BuildTree();
+    if (FAILED(hr)) return hr;
 
     // The mini stream lives in the root entry's chain; the mini FAT has its own chain.
     miniStreamSize_ = entries_[kRootId].size;
@@ -208,25 +211,39 @@ HRESULT CfbDocument::SectorChain(uint32_t start, std::vector<uint32_t>* chain) c
 HRESULT CfbDocument::Children(uint32_t storage, std::vector<uint32_t>* children) const {
     children->clear();
     if (storage >= entries_.size()) return STG_E_INVALIDHANDLE;
-    const CfbEntry& parent = entries_[storage];
-    if (parent.type != 1 && parent.type != 5) return STG_E_INVALIDFUNCTION;
-    // In-order walk of the sibling tree with an explicit stack; a node met twice means a damaged tree.
+    if (entries_[storage].type != 1 && entries_[storage].type != 5) return STG_E_INVALIDFUNCTION;
+    *children = children_[storage];
+    return S_OK;
+}
+
+HRESULT CfbDocument::BuildTree() {
+    // Every entry may be reached once from the root: a sibling cycle, or a storage that holds one of its
+    // ancestors, is a damaged file. In-order walks with explicit stacks, so deep trees cost no recursion.
+    children_.assign(entries_.size(), {});
     std::vector<bool> seen(entries_.size(), false);
+    seen[kRootId] = true;
+    std::vector<uint32_t> storages{kRootId};
     std::vector<uint32_t> stack;
-    uint32_t node = parent.child;
-    while (node != kNoEntry || !stack.empty()) {
-        while (node != kNoEntry) {
-            if (node >= entries_.size() || seen[node] || node == kRootId) return STG_E_DOCFILECORRUPT;
-            const uint8_t type = entries_[node].type;
-            if (type != 1 && type != 2) return STG_E_DOCFILECORRUPT;
-            seen[node] = true;
-            stack.push_back(node);
-            node = entries_[node].left;
+    while (!storages.empty()) {
+        const uint32_t storage = storages.back();
+        storages.pop_back();
+        std::vector<uint32_t>& list = children_[storage];
+        uint32_t node = entries_[storage].child;
+        while (node != kNoEntry || !stack.empty()) {
+            while (node != kNoEntry) {
+                if (node >= entries_.size() || seen[node]) return STG_E_DOCFILECORRUPT;
+                const uint8_t type = entries_[node].type;
+                if (type != 1 && type != 2) return STG_E_DOCFILECORRUPT;
+                seen[node] = true;
+                stack.push_back(node);
+                node = entries_[node].left;
+            }
+            node = stack.back();
+            stack.pop_back();
+            list.push_back(node);
+            if (entries_[node].type == 1) storages.push_back(node);
+            node = entries_[node].right;
         }
-        node = stack.back();
-        stack.pop_back();
-        children->push_back(node);
-        node = entries_[node].right;
     }
     return S_OK;
 }
@@ -257,9 +274,11 @@ HRESULT CfbDocument::StreamLayout(uint32_t stream, CfbStreamLayout* layout) cons
     const uint64_t limit = mini ? (miniStreamSize_ + kMiniSectorSize - 1) / kMiniSectorSize : sectorCount_;
     if (needed > limit) return STG_E_DOCFILECORRUPT;
     layout->offsets.reserve(static_cast<size_t>(needed));
+    std::vector<bool> seen(table.size(), false);
     uint32_t unit = e.start;
     for (uint64_t i = 0; i < needed; ++i) {
-        if (unit >= table.size() || unit >= limit) return STG_E_DOCFILECORRUPT;
+        if (unit >= table.size() || unit >= limit || seen[unit]) return STG_E_DOCFILECORRUPT;
+        seen[unit] = true;
         if (mini) {
             const uint64_t inMini = static_cast<uint64_t>(unit) << kMiniSectorShift;
             const uint64_t index = inMini >> sectorShift_;
@@ -283,7 +302,8 @@ HRESULT CfbDocument::ReadStream(const CfbStreamLayout& layout, uint64_t position
         const uint32_t within = static_cast<uint32_t>(position % layout.unit);
         uint64_t piece = std::min<uint64_t>(layout.unit - within, layout.size - position);
         piece = std::min<uint64_t>(piece, count - done);
-        const HRESULT hr = ReadBytes(layout.offsets[index] + within, out + done, static_cast<uint32_t>(piece));
+        const HRESULT hr =
+            ReadBytes(layout.offsets[index] + within, out + done, static_cast<uint32_t>(piece));
         if (FAILED(hr)) {
             if (read) *read = done;
             return hr;

@@ -61,9 +61,12 @@ public:
 private:
     explicit CfbDocument(ILockBytes* bytes);
     HRESULT Load();
+    HRESULT BuildTree();
     HRESULT ReadBytes(uint64_t offset, void* buffer, uint32_t count) const;
     HRESULT SectorChain(uint32_t start, std::vector<uint32_t>* chain) const;
-    uint64_t SectorOffset(uint32_t sector) const { return (static_cast<uint64_t>(sector) + 1) << sectorShift_; }
+    uint64_t SectorOffset(uint32_t sector) const {
+        return (static_cast<uint64_t>(sector) + 1) << sectorShift_;
+    }
 
     ILockBytes* bytes_;
     uint64_t fileSize_ = 0;
@@ -76,6 +79,7 @@ private:
     std::vector<uint32_t> miniStreamChain_;
     uint64_t miniStreamSize_ = 0;
     std::vector<CfbEntry> entries_;
+    std::vector<std::vector<uint32_t>> children_;
 };
 
 }  // namespace win32

@@ -229,7 +229,8 @@ private:
 
 }  // namespace
 
-HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage*, DWORD mode, SNB, DWORD, IStorage** storage) {
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage*, DWORD mode, SNB, DWORD,
+                                   IStorage** storage) {
     if (storage == nullptr || lockBytes == nullptr) return STG_E_INVALIDPOINTER;
     *storage = nullptr;
     if (IsWriteMode(mode)) return STG_E_ACCESSDENIED;

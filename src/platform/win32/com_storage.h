@@ -107,7 +107,8 @@ public:
                                IStream** stream) = 0;
     virtual HRESULT OpenStorage(const wchar_t* name, IStorage* priority, DWORD mode, SNB exclude,
                                 DWORD reserved, IStorage** storage) = 0;
-    virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** elements) = 0;
+    virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3,
+                                 IEnumSTATSTG** elements) = 0;
     virtual HRESULT Stat(STATSTG* stat, DWORD statFlag) = 0;
 };
 

@@ -22,7 +22,9 @@ TEST(DBFolder, ReadsEntriesIgnoringCaseOnLinux) {
     const struct {
         const wchar_t* name;
         const char* bytes;
-    } cases[] = {{L"\\Skinbox_hover.png", "hover"}, {L"skinbox_hover.png", "hover"}, {L"\\IMAGES\\a.PNG", "a"},
+    } cases[] = {{L"\\Skinbox_hover.png", "hover"},
+                 {L"skinbox_hover.png", "hover"},
+                 {L"\\IMAGES\\a.PNG", "a"},
                  {L"\\empty.txt", ""}};
     for (const auto& c : cases) {
         HRESULT hr = E_FAIL;

@@ -30,7 +30,8 @@ TEST(FileHelpers, LoadFileAndHead) {
     BYTE head[16];
     std::memset(head, 0xAA, sizeof(head));
     EXPECT_EQ(zuno::LoadFileHead(16, path.wstring(), head), 10u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 16), std::string("0123456789") + std::string(6, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 16),
+              std::string("0123456789") + std::string(6, '\0'));
     EXPECT_EQ(zuno::LoadFileHead(4, path.wstring(), head), 4u);
     EXPECT_EQ(zuno::LoadFileHead(0, path.wstring(), nullptr), 10u);
     EXPECT_EQ(zuno::LoadFileHead(16, (dir.Path() / "none").wstring(), head), 0u);

@@ -43,7 +43,8 @@ TEST(WriteableZipParser, ReplacesIgnoringCaseAndAppendsLast) {
     auto parser = zuno::OpenWriteableParser(path.wstring());
     ASSERT_TRUE(parser);
     const std::string skin = "<skin name=\"new\" />";
-    ASSERT_EQ(parser->WriteEntry(L"\\skin.xml", reinterpret_cast<const BYTE*>(skin.data()), skin.size()), S_OK);
+    ASSERT_EQ(parser->WriteEntry(L"\\skin.xml", reinterpret_cast<const BYTE*>(skin.data()), skin.size()),
+              S_OK);
     EXPECT_EQ(EntryNames(path), (std::vector<std::string>{"ui.lua", "skin.xml"}));
     EXPECT_EQ(Read(parser.Get(), L"Skin.xml"), skin);
     EXPECT_EQ(Read(parser.Get(), L"ui.lua"), "-- ui\nreturn {}\n");

@@ -52,8 +52,8 @@ TEST(ZipFolder, BuildsAPackageWithTheArchiveSettings) {
     const auto entries = Entries(zip);
     std::set<std::string> names;
     for (const auto& [name, info] : entries) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"skin.xml", "图标.png", "images/", "images/sub/", "images/sub/a.png",
-                                            "images/old.GZ", "empty/", "nothing.txt"}));
+    EXPECT_EQ(names, (std::set<std::string>{"skin.xml", "图标.png", "images/", "images/sub/",
+                                            "images/sub/a.png", "images/old.GZ", "empty/", "nothing.txt"}));
     EXPECT_EQ(entries.at("skin.xml").method, ZIP_CM_DEFLATE);
     EXPECT_EQ(entries.at("images/old.GZ").method, ZIP_CM_STORE);
     // DOS times are local times: compare through the same conversion.
@@ -86,7 +86,8 @@ TEST(ZipFolder, FailureKeepsTheOldPackage) {
     std::filesystem::create_directories(dir.Path() / "pkg.qsk");
     testsupport::WriteFileBytes(dir.Path() / "pkg.qsk" / "keep", "k");
     EXPECT_EQ(zuno::ZipFolder((dir.Path() / "pkg.qsk").wstring(), (dir.Path() / "src").wstring()), E_FAIL);
-    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"src/", "src/skin.xml", "pkg.qsk/", "pkg.qsk/keep"}));
+    EXPECT_EQ(ListTree(dir.Path()),
+              (std::set<std::string>{"src/", "src/skin.xml", "pkg.qsk/", "pkg.qsk/keep"}));
 }
 
 }  // namespace

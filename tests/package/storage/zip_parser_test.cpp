@@ -68,8 +68,8 @@ TEST(ZipParser, ExtractCreatesFoldersAndNestedFiles) {
     testsupport::TempDir dir;
     CRefPtr<CDBFile> file(new CDBFile(WFixture("nested.zip")));
     ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
-    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"skin.xml", "images/", "images/a.png", "images/sub/",
-                                                           "images/sub/b.png"}));
+    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"skin.xml", "images/", "images/a.png",
+                                                           "images/sub/", "images/sub/b.png"}));
     for (const auto& m : ReadManifest("nested.zip")) {
         EXPECT_EQ(Crc32(ReadText(dir.Path() / m.name)), m.crc) << m.name;
     }
@@ -125,7 +125,8 @@ TEST(ZipParser, DamagedArchivesDoNotOpenOrRead) {
     // A flipped byte inside the first entry's deflated data: its read fails (CRC or inflate error).
     std::string flipped = bytes;
     flipped[30 + 8 + 20] ^= 0x55;  // local header (30) + "skin.xml" + into the data
-    CRefPtr<zuno::IDBParser> parser = zuno::OpenParser(reinterpret_cast<const BYTE*>(flipped.data()), flipped.size());
+    CRefPtr<zuno::IDBParser> parser =
+        zuno::OpenParser(reinterpret_cast<const BYTE*>(flipped.data()), flipped.size());
     ASSERT_TRUE(parser);
     HRESULT hr = S_OK;
     EXPECT_EQ(Read(parser.Get(), L"skin.xml", &hr), "");
