@@ -1,0 +1,55 @@
+#include "app/app.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/command_modes.h"
+#include "platform/log/log.h"
+#include "platform/win32/text.h"
+
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
+    std::wstring line;
+    for (const auto& a : args) {
+        if (!line.empty()) line.push_back(L' ');
+        if (a.empty() || a.find_first_of(L" \t\"") != std::wstring::npos) {
+            line.push_back(L'"');
+            for (wchar_t c : a) {
+                if (c == L'"') line.push_back(L'\\');
+                line.push_back(c);
+            }
+            line.push_back(L'"');
+        } else {
+            line += a;
+        }
+    }
+    return line;
+}
+
+int CZUNOSkinEditorApp::Run(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    std::vector<std::wstring> args;
+    for (int i = 0; i < argc; ++i) args.push_back(win32::Utf8ToWide(argv[i] ? argv[i] : ""));
+    return InitInstance(args);
+}
+
+int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
+    TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
+    ConfigureLogOutputs();
+    Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(args).c_str());
+
+    if (args.size() > 1) {
+        // Headless: no window system is touched on this path.
+        CommandLineOptions options;
+        ParseCommandLineOptions(args, &options);
+        std::wstring failure;
+        if (RunCommandLineModes(options, &failure) != 1) {
+            std::fprintf(stderr, "zuno-skin-editor: %s\n", win32::WideToUtf8(failure).c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "zuno-skin-editor: the editor window is not part of this build; "
+                         "run with -E PACKAGE for the command-line modes\n");
+    return 2;
+}

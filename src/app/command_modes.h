@@ -1,0 +1,21 @@
+// The headless modes: conversion of a compound-document package into a ZIP package in place, renewal
+// of the skin's identifier, and (later) the skin-info export.
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+#include "platform/win32/types.h"
+
+// Runs the modes the options ask for. 1 when the run reached its end, 0 when it stopped early; then
+// `failure` (if given) receives one line saying why.
+int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure = nullptr);
+
+// Rewrites a compound-document package as a ZIP package in place; a ZIP package is left untouched.
+HRESULT DocToZip(const std::wstring& path);
+
+// Writes `id` as the "value" of Skin/guid in the package's skin.xml.
+HRESULT UpdateID(const std::wstring& path, const std::wstring& id);
+
+// A new identifier: 36 upper-case hex digits in groups 8-4-4-4-12; empty when no GUID could be made.
+std::wstring CreateGuidString();

@@ -1,0 +1,39 @@
+// The descriptive part of a package's skin.xml, read without opening the package for editing, and the
+// package descriptor that hands it out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TiXmlDocument;
+
+namespace SkinUtility {
+
+// Fixed-size fields filled from skin.xml; longer texts are cut, absent elements leave fields empty.
+class CSkinHeaderReader {
+public:
+    static constexpr size_t kFieldChars = 63;
+    static constexpr size_t kDescriptionChars = 127;
+    static constexpr size_t kPathChars = 259;
+
+    CSkinHeaderReader();
+    ~CSkinHeaderReader();
+    CSkinHeaderReader(const CSkinHeaderReader&) = delete;
+    CSkinHeaderReader& operator=(const CSkinHeaderReader&) = delete;
+
+    // Parses skin.xml (UTF-8, a byte-order mark allowed). The first element is the root whatever its name.
+    // False when the text has no root element.
+    bool Parse(const uint8_t* bytes, size_t length);
+    void SetPackagePath(const std::wstring& path);
+
+    bool IsValid() const { return document_ != nullptr; }
+    // Major number in the high 16 bits, minor in the low 16 bits; 0 when the root has no "version".
+    uint32_t formatVersion = 0;
+    std::wstring name, author, time, email, version, description, guid, packagePath, account;
+
+private:
+    std::unique_ptr<TiXmlDocument> document_;
+};
+
+}  // namespace SkinUtility

@@ -1,0 +1,60 @@
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <string>
+
+#include "package/format/skin_header.h"
+#include "platform/win32/text.h"
+
+namespace SkinUtility {
+
+namespace {
+std::wstring Cut(std::wstring text, size_t chars) {
+    if (text.size() > chars) text.resize(chars);
+    return text;
+}
+}  // namespace
+
+CSkinHeaderReader::CSkinHeaderReader() = default;
+CSkinHeaderReader::~CSkinHeaderReader() = default;
+
+void CSkinHeaderReader::SetPackagePath(const std::wstring& path) { packagePath = Cut(path, kPathChars); }
+
+bool CSkinHeaderReader::Parse(const uint8_t* bytes, size_t length) {
+    if (bytes == nullptr || length == 0) return false;
+    // The parser wants a terminated text.
+    const std::string text(reinterpret_cast<const char*>(bytes), length);
+    auto doc = std::make_unique<TiXmlDocument>();
+    doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = doc->FirstChildElement();
+    if (root == nullptr) return false;
+
+    formatVersion = 0;
+    if (const char* v = root->Attribute("version")) {
+        int major = 0;
+        int minor = 0;
+        if (std::sscanf(v, "%d.%d", &major, &minor) >= 1) {
+            formatVersion = (static_cast<uint32_t>(major & 0xFFFF) << 16) | static_cast<uint32_t>(minor & 0xFFFF);
+        }
+    }
+    const struct {
+        const char* element;
+        std::wstring* field;
+        size_t chars;
+    } fields[] = {
+        {"name", &name, kFieldChars},       {"author", &author, kFieldChars},
+        {"time", &time, kFieldChars},       {"email", &email, kFieldChars},
+        {"version", &version, kFieldChars}, {"discrip", &description, kDescriptionChars},
+        {"guid", &guid, kFieldChars},       {"account", &account, kFieldChars},
+    };
+    for (const auto& f : fields) {
+        f.field->clear();
+        const TiXmlElement* e = root->FirstChildElement(f.element);
+        if (e == nullptr) continue;
+        if (const char* value = e->Attribute("value")) *f.field = Cut(win32::Utf8ToWide(value), f.chars);
+    }
+    document_ = std::move(doc);
+    return true;
+}
+
+}  // namespace SkinUtility

@@ -1,0 +1,47 @@
+#include "package/format/skin_xml.h"
+
+#include <tinyxml.h>
+
+#include "platform/win32/text.h"
+
+std::string BuildSkinXml(const SkinInfo& info) {
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    auto* root = new TiXmlElement("Skin");
+    root->SetAttribute("version", "1.0");
+    doc.LinkEndChild(root);
+    const std::pair<const char*, const std::wstring*> fields[] = {
+        {"name", &info.name},        {"author", &info.author},          {"time", &info.time},
+        {"email", &info.email},      {"version", &info.version},        {"discrip", &info.description},
+        {"account", &info.account},  {"guid", &info.guid},
+    };
+    for (const auto& [element, value] : fields) {
+        auto* child = new TiXmlElement(element);
+        child->SetAttribute("value", win32::WideToUtf8(*value));
+        root->LinkEndChild(child);
+    }
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\r\n");
+    doc.Accept(&printer);
+    return printer.Str();
+}
+
+HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out) {
+    if (out == nullptr) return E_INVALIDARG;
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (doc.Error()) return E_FAIL;
+    TiXmlElement* root = doc.RootElement();
+    if (root == nullptr || std::string(root->Value()) != "Skin") return E_FAIL;
+    TiXmlElement* element = root->FirstChildElement("guid");
+    if (element == nullptr) return E_FAIL;
+    element->SetAttribute("value", win32::WideToUtf8(guid));
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("\n");
+    doc.Accept(&printer);
+    if (printer.Size() == 0) return E_FAIL;
+    *out = printer.Str();
+    return S_OK;
+}
