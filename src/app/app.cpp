@@ -49,7 +49,8 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         }
         return 0;
     }
-    std::fprintf(stderr, "zuno-skin-editor: the editor window is not part of this build; "
-                         "run with -E PACKAGE for the command-line modes\n");
+    std::fprintf(stderr,
+                 "zuno-skin-editor: the editor window is not part of this build; "
+                 "run with -E PACKAGE for the command-line modes\n");
     return 2;
 }

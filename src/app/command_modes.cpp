@@ -2,19 +2,19 @@
 
 #include <sys/stat.h>
 
+#include "package/storage/db_file.h"
 #include "platform/log/log.h"
+#include "platform/win32/file.h"
 #include "platform/win32/format.h"
 #include "platform/win32/guid.h"
-#include "platform/win32/file.h"
 #include "platform/win32/text.h"
 
 std::wstring CreateGuidString() {
     GUID g;
     if (FAILED(CoCreateGuid(&g))) return {};
-    const std::wstring text =
-        win32::FormatWide(L"%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3,
-                          g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                          g.Data4[7]);
+    const std::wstring text = win32::FormatWide(L"%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1,
+                                                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
+                                                g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return win32::ToUpperAscii(text);
 }
 
@@ -53,6 +53,10 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
         Log(LOG_LEVEL_ERROR, L"Can DocToZip");
         return fail(win32::FormatWide(L"%s is not a readable skin package (error %08X)", path.c_str(), hr));
     }
+    // A ZIP package passes the conversion untouched; make sure it is one that opens before going on.
+    if (!zuno::CRefPtr<zuno::CDBFile>(new zuno::CDBFile(path))->IsOpen()) {
+        return fail(path + L" is not a readable skin package (damaged ZIP archive)");
+    }
 
     if (options.HasOption(L"RESETID")) {
         std::wstring id = options.GetOption(L"RESETID");
@@ -60,8 +64,8 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
         hr = UpdateID(path, id);
         if (FAILED(hr)) {
             Log(LOG_LEVEL_ERROR, L"Can UpdateID");
-            return fail(win32::FormatWide(L"could not write a new identifier into %s (error %08X)", path.c_str(),
-                                          hr));
+            return fail(win32::FormatWide(L"could not write a new identifier into %s (error %08X)",
+                                          path.c_str(), hr));
         }
     }
     return 1;

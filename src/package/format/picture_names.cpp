@@ -24,8 +24,9 @@ std::wstring BackgroundPictureName(const std::wstring& currentFile, const wchar_
     return win32::FormatWide(fallbackFormat, 1);
 }
 
-std::wstring ButtonPictureName(const std::wstring& currentFile, const std::wstring& buttonName, int pictureSet,
-                               int state, uint32_t elementId, const std::wstring& chosenFile) {
+std::wstring ButtonPictureName(const std::wstring& currentFile, const std::wstring& buttonName,
+                               int pictureSet, int state, uint32_t elementId,
+                               const std::wstring& chosenFile) {
     std::wstring base;
     if (currentFile.size() > 3) {
         base = WithoutExtension(currentFile);

@@ -12,8 +12,8 @@ std::wstring BackgroundPictureName(const std::wstring& currentFile, const wchar_
 // more than 3 characters, otherwise "\<button>_<set>_<state>_<ID>.png" with the picture element's
 // identifier as eight upper-case hex digits; either way the chosen file's extension (from its last ".")
 // replaces the extension.
-std::wstring ButtonPictureName(const std::wstring& currentFile, const std::wstring& buttonName, int pictureSet,
-                               int state, uint32_t elementId, const std::wstring& chosenFile);
+std::wstring ButtonPictureName(const std::wstring& currentFile, const std::wstring& buttonName,
+                               int pictureSet, int state, uint32_t elementId, const std::wstring& chosenFile);
 
 // Fallback formats of the three backgrounds.
 inline constexpr const wchar_t* kStatusBackgroundFormat = L"\\status_%d.png";

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "package/storage/db_interfaces.h"
+
 class TiXmlDocument;
 
 namespace SkinUtility {
@@ -34,6 +36,26 @@ public:
 
 private:
     std::unique_ptr<TiXmlDocument> document_;
+};
+
+// A package descriptor: opens the package at once and creates its header reader on the first request.
+class CSkinLocker {
+public:
+    explicit CSkinLocker(const std::wstring& path);
+    ~CSkinLocker();
+    CSkinLocker(const CSkinLocker&) = delete;
+    CSkinLocker& operator=(const CSkinLocker&) = delete;
+
+    // The cached header reader; none when the package did not open or has no readable skin.xml
+    // (a failed attempt is tried again on the next call).
+    CSkinHeaderReader* GetHeader();
+    // The opened package; none when it did not open.
+    zuno::CRefPtr<zuno::IDBFile> GetFile() const;
+
+private:
+    std::wstring path_;
+    zuno::CRefPtr<zuno::IDBFile> file_;
+    std::unique_ptr<CSkinHeaderReader> header_;
 };
 
 }  // namespace SkinUtility

@@ -34,7 +34,8 @@ bool CSkinHeaderReader::Parse(const uint8_t* bytes, size_t length) {
         int major = 0;
         int minor = 0;
         if (std::sscanf(v, "%d.%d", &major, &minor) >= 1) {
-            formatVersion = (static_cast<uint32_t>(major & 0xFFFF) << 16) | static_cast<uint32_t>(minor & 0xFFFF);
+            formatVersion =
+                (static_cast<uint32_t>(major & 0xFFFF) << 16) | static_cast<uint32_t>(minor & 0xFFFF);
         }
     }
     const struct {

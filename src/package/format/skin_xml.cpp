@@ -11,9 +11,9 @@ std::string BuildSkinXml(const SkinInfo& info) {
     root->SetAttribute("version", "1.0");
     doc.LinkEndChild(root);
     const std::pair<const char*, const std::wstring*> fields[] = {
-        {"name", &info.name},        {"author", &info.author},          {"time", &info.time},
-        {"email", &info.email},      {"version", &info.version},        {"discrip", &info.description},
-        {"account", &info.account},  {"guid", &info.guid},
+        {"name", &info.name},       {"author", &info.author},   {"time", &info.time},
+        {"email", &info.email},     {"version", &info.version}, {"discrip", &info.description},
+        {"account", &info.account}, {"guid", &info.guid},
     };
     for (const auto& [element, value] : fields) {
         auto* child = new TiXmlElement(element);

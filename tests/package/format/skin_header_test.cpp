@@ -68,7 +68,8 @@ TEST(SkinHeaderReader, RootNameVersionAndFieldLengths) {
 }
 
 TEST(SkinHeaderReader, NoRootElementIsNotAHeader) {
-    for (const std::string& text : {std::string(), std::string("<?xml version=\"1.0\"?>"), std::string("junk")}) {
+    for (const std::string& text :
+         {std::string(), std::string("<?xml version=\"1.0\"?>"), std::string("junk")}) {
         CSkinHeaderReader r;
         EXPECT_FALSE(ParseText(r, text));
         EXPECT_FALSE(r.IsValid());

@@ -40,11 +40,11 @@ TEST(SkinXml, ReplaceGuidReprintsFlatAndDropsTheBom) {
 
 TEST(SkinXml, ReplaceGuidRefusesOtherDocuments) {
     const char* bad[] = {
-        "",                                           // nothing
-        "<Skin><name value=\"x\"/></Skin>",           // no guid
-        "<Other><guid value=\"x\"/></Other>",         // root is not Skin
-        "<Skin><guid value=\"x\"/>",                  // not well formed
-        "\x89PNG\r\n\x1a\n random bytes",             // not XML at all
+        "",                                    // nothing
+        "<Skin><name value=\"x\"/></Skin>",    // no guid
+        "<Other><guid value=\"x\"/></Other>",  // root is not Skin
+        "<Skin><guid value=\"x\"/>",           // not well formed
+        "\x89PNG\r\n\x1a\n random bytes",      // not XML at all
     };
     for (const char* xml : bad) {
         std::string out = "untouched";

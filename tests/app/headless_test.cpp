@@ -1,0 +1,224 @@
+// The executable's headless modes, run as a user would run them, on packages made by Info-ZIP zip and
+// gsf createole and checked with Python's zipfile.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "package/format/skin_xml.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result Shell(const std::string& command, const fs::path& errFile) {
+    Result r;
+    const int rc = std::system((command + " 2>" + Quote(errFile.string())).c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.err = ReadFileBytes(errFile);
+    return r;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pkg_ = dir_.Path() / "pkg";
+        fs::create_directories(pkg_ / "images");
+        SkinInfo info;
+        info.name = L"测试皮肤";
+        info.guid = L"OLD-GUID";
+        info.version = L"2.0.0.1";
+        WriteFileBytes(pkg_ / "skin.xml", BuildSkinXml(info));
+        WriteFileBytes(pkg_ / "candidate.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<UI version=\"1.0\" />\n");
+        std::string picture(3000, '\0');
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7);
+        WriteFileBytes(pkg_ / "images" / "a.png", picture);
+        WriteFileBytes(pkg_ / "empty.txt", "");
+    }
+
+    Result Run(const std::string& args) {
+        return Shell(Quote(ZUNO_EXECUTABLE) + " " + args + " >/dev/null", dir_.Path() / "stderr.txt");
+    }
+
+    fs::path MakeZip(const std::string& name) {
+        const fs::path out = dir_.Path() / name;
+        const Result r = Shell("cd " + Quote(pkg_.string()) + " && zip -q -X -8 -r " + Quote(out.string()) +
+                                   " skin.xml candidate.xml images",
+                               dir_.Path() / "zip.err");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return out;
+    }
+
+    // "name size crc32" for each entry as Python's zipfile reads it; folder entries end in "/".
+    std::set<std::string> ZipEntries(const fs::path& file) {
+        const fs::path script = dir_.Path() / "list.py";
+        WriteFileBytes(
+            script,
+            "import sys, zipfile, zlib\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "assert z.testzip() is None\n"
+            "for i in z.infolist():\n"
+            "    print('%s %d %08x' % (i.filename, i.file_size, zlib.crc32(z.read(i)) & 0xffffffff))\n");
+        const fs::path out = dir_.Path() / "list.txt";
+        const Result r = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(file.string()) +
+                                   " > " + Quote(out.string()),
+                               dir_.Path() / "py.err");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::set<std::string> lines;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) lines.insert(line);
+        return lines;
+    }
+
+    std::string Entry(const fs::path& rel) {
+        const std::string bytes = ReadFileBytes(pkg_ / rel);
+        char buf[600];
+        const unsigned long crc =
+            crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        std::snprintf(buf, sizeof buf, "%s %zu %08lx", rel.generic_string().c_str(), bytes.size(), crc);
+        return buf;
+    }
+
+    // The guid value of skin.xml inside a ZIP package, read with Python.
+    std::string GuidOf(const fs::path& file) {
+        const fs::path script = dir_.Path() / "guid.py";
+        WriteFileBytes(script,
+                       "import sys, zipfile, xml.etree.ElementTree as ET\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "name = [n for n in z.namelist() if n.lower() == 'skin.xml'][0]\n"
+                       "print(ET.fromstring(z.read(name)).find('guid').get('value'))\n");
+        const fs::path out = dir_.Path() / "guid.txt";
+        const Result r = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(file.string()) +
+                                   " > " + Quote(out.string()),
+                               dir_.Path() / "py.err");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string guid = ReadFileBytes(out);
+        while (!guid.empty() && (guid.back() == '\n' || guid.back() == '\r')) guid.pop_back();
+        return guid;
+    }
+
+    testsupport::TempDir dir_;
+    fs::path pkg_;
+};
+
+TEST_F(Headless, CompoundDocumentBecomesAZipWithTheSameEntries) {
+    const fs::path doc = dir_.Path() / "old.qsk";
+    const Result made = Shell("cd " + Quote(pkg_.string()) + " && gsf createole " + Quote(doc.string()) +
+                                  " skin.xml candidate.xml images empty.txt",
+                              dir_.Path() / "gsf.err");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(ReadFileBytes(doc).substr(0, 4), "\xD0\xCF\x11\xE0");
+
+    const Result r = Run("-E " + Quote(doc.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(doc).substr(0, 4), "PK\x03\x04");
+    // Streams become file entries, storages folder entries; the empty stream is left out.
+    const std::set<std::string> expected = {Entry("skin.xml"), Entry("candidate.xml"), "images/ 0 00000000",
+                                            Entry("images/a.png")};
+    EXPECT_EQ(ZipEntries(doc), expected);
+}
+
+TEST_F(Headless, ZipPackageIsLeftByteForByte) {
+    const fs::path zip = MakeZip("a.qsk");
+    const std::string before = ReadFileBytes(zip);
+    const Result r = Run("-E " + Quote(zip.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(zip), before);
+}
+
+TEST_F(Headless, ResetIdWritesTheGivenOrAFreshIdentifier) {
+    const std::regex generated("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    struct Case {
+        std::string args;
+        std::string exact;  // empty: a generated identifier
+    } cases[] = {
+        {"--RESETID", ""},         {"--RESETID=ABCDEFGH", "ABCDEFGH"}, {"--resetid=abcdefgh12", "ABCDEFGH12"},
+        {"--RESETID 1234567", ""}, {"--RESETID -D x.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const fs::path zip = MakeZip("id.qsk");
+        const Result r = Run("-E " + Quote(zip.string()) + " " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string guid = GuidOf(zip);
+        if (c.exact.empty()) {
+            EXPECT_TRUE(std::regex_match(guid, generated)) << guid;
+        } else {
+            EXPECT_EQ(guid, c.exact);
+        }
+        // The rewritten package still holds every other entry.
+        const std::set<std::string> entries = ZipEntries(zip);
+        EXPECT_TRUE(entries.count(Entry("candidate.xml")));
+        EXPECT_TRUE(entries.count(Entry("images/a.png")));
+        fs::remove(zip);
+    }
+}
+
+TEST_F(Headless, BadPackagesFailClearlyAndStayUntouched) {
+    const std::string zipBytes = ReadFileBytes(MakeZip("good.qsk"));
+    std::string random(4096, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string docHead = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(600, '\x01');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.qsk", ""},
+        {"truncated.qsk", zipBytes.substr(0, zipBytes.size() / 2)},
+        {"random.qsk", random},
+        {"brokendoc.qsk", docHead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.Path() / c.name;
+        WriteFileBytes(file, c.bytes);
+        for (const std::string extra : {"", " --RESETID"}) {
+            const Result r = Run("-E " + Quote(file.string()) + extra);
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.err.find("zuno-skin-editor: "), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(ReadFileBytes(file), c.bytes);
+        }
+    }
+    const Result missing = Run("-E " + Quote((dir_.Path() / "missing.qsk").string()));
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.find("cannot find"), std::string::npos);
+    const Result noPackage = Run("just-a-name.qsk");
+    EXPECT_NE(noPackage.status, 0);
+    EXPECT_NE(noPackage.err.find("no package"), std::string::npos);
+}
+
+TEST_F(Headless, ZipWithoutSkinXmlCannotTakeAnIdentifier) {
+    const fs::path zip = dir_.Path() / "noskin.qsk";
+    const Result made =
+        Shell("cd " + Quote(pkg_.string()) + " && zip -q -X " + Quote(zip.string()) + " candidate.xml",
+              dir_.Path() / "zip.err");
+    ASSERT_EQ(made.status, 0);
+    const std::string before = ReadFileBytes(zip);
+    const Result r = Run("-E " + Quote(zip.string()) + " --RESETID");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("identifier"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(zip), before);
+}
+
+}  // namespace
