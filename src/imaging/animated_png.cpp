@@ -192,6 +192,15 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
     }
     if (frameCount == 0 || frameCount > found.size()) return Fail(L"Png Err:not enough frames");
 
+    // Every frame becomes a bitmap of its own: their pixels together are capped as well, or a small file
+    // of many large frames could ask for more memory than the machine has.
+    uint64_t totalPixels = 0;
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const FrameControl& c = found[i].control;
+        totalPixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
+    }
+    if (totalPixels > 2 * kMaxPicturePixels) return Fail(L"Png Err:frames too large");
+
     out->frames.resize(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {
         FrameData& data = found[i];

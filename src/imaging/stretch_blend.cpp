@@ -159,20 +159,27 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
         const ColumnPlan& col = plan[i];
         const Weights& w = weights[col.tenth];
         // Rows outside the source are a row of zeros here; a neighbour of no weight adds 0 whatever it
-        // holds, so only columns outside the source need a test.
-        uint32_t px[4] = {0, 0, 0, 0};
-        if (col.offset[0] >= 0) {
-            std::memcpy(&px[0], rows[0] + col.offset[0], 4);
-            std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+        // holds, so only columns outside the source need a test. Inside, X and X + 1 are one 8-byte load.
+        __m128i all;
+        if (col.offset[0] >= 0 && col.offset[1] >= 0) {
+            const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + col.offset[0]));
+            const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + col.offset[0]));
+            all = _mm_unpacklo_epi32(top, bottom);  // (X, Y), (X, Y + 1), (X + 1, Y), (X + 1, Y + 1)
+        } else {
+            uint32_t px[4] = {0, 0, 0, 0};
+            if (col.offset[0] >= 0) {
+                std::memcpy(&px[0], rows[0] + col.offset[0], 4);
+                std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+            }
+            if (col.offset[1] >= 0) {
+                std::memcpy(&px[2], rows[0] + col.offset[1], 4);
+                std::memcpy(&px[3], rows[1] + col.offset[1], 4);
+            }
+            all = _mm_set_epi32(static_cast<int>(px[3]), static_cast<int>(px[2]), static_cast<int>(px[1]),
+                                static_cast<int>(px[0]));
         }
-        if (col.offset[1] >= 0) {
-            std::memcpy(&px[2], rows[0] + col.offset[1], 4);
-            std::memcpy(&px[3], rows[1] + col.offset[1], 4);
-        }
-        const __m128i n01 =
-            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(px[1]), static_cast<int>(px[0])), zero);
-        const __m128i n23 =
-            _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[2])), zero);
+        const __m128i n01 = _mm_unpacklo_epi8(all, zero);
+        const __m128i n23 = _mm_unpackhi_epi8(all, zero);
         const __m128i w01 = _mm_load_si128(&vectors[2 * col.tenth]);
         const __m128i w23 = _mm_load_si128(&vectors[2 * col.tenth + 1]);
         __m128i h = _mm_add_epi16(_mm_mullo_epi16(n01, w01), _mm_mullo_epi16(n23, w23));
@@ -180,16 +187,17 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
         __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(h, magic), 3);
         const __m128i whole =
             _mm_andnot_si128(_mm_cmpeq_epi16(h, zero), _mm_cmpeq_epi16(h, _mm_mullo_epi16(q, hundred)));
-        if (_mm_movemask_epi8(whole) & 0xFF) {
+        // With the whole weight on one neighbour the floating-point sum is exact (weight 1): no check.
+        if (w.w[0] != 100 && (_mm_movemask_epi8(whole) & 0xFF)) {
             // Some sum is a whole number, where the floating-point rounding decides: compute all four
             // as the straightforward formula does (neighbours not read are 0 and add nothing).
             __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            const __m128i bytes[4] = {_mm_unpacklo_epi16(n01, zero), _mm_unpackhi_epi16(n01, zero),
+                                      _mm_unpacklo_epi16(n23, zero), _mm_unpackhi_epi16(n23, zero)};
             for (int k = 0; k < 4; ++k) {
-                const __m128i bytes = _mm_unpacklo_epi16(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(px[k])), zero), zero);
                 const __m128d weight = _mm_set1_pd(w.d[k]);
-                lo = _mm_add_pd(lo, _mm_mul_pd(weight, _mm_cvtepi32_pd(bytes)));
-                hi = _mm_add_pd(hi, _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_srli_si128(bytes, 8))));
+                lo = _mm_add_pd(lo, _mm_mul_pd(weight, _mm_cvtepi32_pd(bytes[k])));
+                hi = _mm_add_pd(hi, _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_srli_si128(bytes[k], 8))));
             }
             const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
             q = _mm_packs_epi32(ints, zero);

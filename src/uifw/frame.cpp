@@ -44,7 +44,12 @@ const char* CKXFrame::GetTypeName() const { return "CKXFrame"; }
 HRESULT CKXFrame::Destroy() {
     if (!IsCreated()) return S_FALSE;
     FireFrameEvent(KXEVENT_DESTROYING, 0);
-    return CKXElement::Destroy();
+    const HRESULT hr = CKXElement::Destroy();
+    // A destroyed frame may stay allocated for a while (its owner deletes it); its pictures go now.
+    bkground_.reset();
+    foreground_.reset();
+    foreground2_.reset();
+    return hr;
 }
 
 HRESULT CKXFrame::ClearChildren() {

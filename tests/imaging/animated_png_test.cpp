@@ -95,6 +95,12 @@ TEST(AnimatedPng, RefusesWhatIsNotASoundAnimation) {
     PatchChunk(order, FindChunk(order, "fcTL", 1), 0, {0, 0, 0, 0});
     std::string tooMany = good;  // the animation claims a fourth frame
     PatchChunk(tooMany, FindChunk(tooMany, "acTL"), 0, {0, 0, 0, 4});
+    std::string huge = good;  // three frames claiming 4096 × 4096 each on a canvas of that size
+    PatchChunk(huge, FindChunk(huge, "IHDR"), 0, {0, 0, 0x10, 0, 0, 0, 0x10, 0});
+    for (int i = 0; i < 3; ++i) {
+        PatchChunk(huge, FindChunk(huge, "fcTL", i), 4,
+                   {0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
     std::string broken = good;  // damaged image data of the second frame
     broken[FindChunk(broken, "fdAT") + 14] ^= 0x55;
     const Case cases[] = {
@@ -105,6 +111,7 @@ TEST(AnimatedPng, RefusesWhatIsNotASoundAnimation) {
         {"sequence", order, L"Png Err:out-of-order sequence number"},
         {"missing frame", tooMany, L"Png Err:"},
         {"damaged data", broken, L"Png Err:"},
+        {"frames too large together", huge, L"Png Err:frames too large"},
     };
     for (const Case& c : cases) {
         CapturedLog log;

@@ -105,3 +105,18 @@ TEST(PictureLoader, BadBytesGiveNoPicture) {
     EXPECT_EQ(LoadPictureFromMemory(static_cast<DWORD>(huge.size()), Bytes(huge)), nullptr);
     EXPECT_TRUE(log.Contains(L"Png Err:image too large")) << log.Text();
 }
+
+TEST(PictureLoader, LibpngWarningsAreLogged) {
+    // A damaged checksum on an ancillary chunk is a warning: the chunk is dropped, the picture decodes.
+    std::string png = Fixture("palette_trns.png");
+    const size_t trns = FindChunk(png, "tRNS");
+    ASSERT_NE(trns, std::string::npos);
+    png[trns + 8 + 1] ^= 0x01;  // a data byte, the checksum left as it was
+    CapturedLog log;
+    HBITMAP b = LoadPictureFromMemory(static_cast<DWORD>(png.size()), Bytes(png));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(log.Contains(L"libpng warning: tRNS: CRC error"))
+        << std::string(log.Text().begin(), log.Text().end());
+    EXPECT_EQ(MemoryPixel(b, 5, 3) >> 24, 255u);  // without its transparency chunk the picture is opaque
+    DeleteObject(b);
+}

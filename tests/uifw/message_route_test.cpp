@@ -213,6 +213,13 @@ TEST(NamedEvents, APictureNotifiesOnlyTheFrameThatTookItLast) {
     EXPECT_EQ(image->GetEventStub()->Fire(L"Other", 0), S_FALSE);
     EXPECT_EQ(b->invalidations, 1);
 
+    // A destroyed frame lets go of its pictures at once.
+    image->AddRef();
+    EXPECT_EQ(image->Release(), 3u);  // ours, a's and b's
+    a->Destroy();
+    image->AddRef();
+    EXPECT_EQ(image->Release(), 2u);
+
     // Once the subscribed frame is gone, its stub refuses.
     RefPtr<IEvent> stub = b->GetEventStub();
     holderB.reset();

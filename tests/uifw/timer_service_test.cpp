@@ -112,6 +112,28 @@ TEST(TimerService, ADestroyedHookerGetsNoMoreCallbacksAndLeavesTheWorker) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST(TimerService, ACallbackMayDestroyItsOwnHookerOrStartAnotherTimer) {
+    TestClock clock;
+    auto* doomed = new CTimerHooker();
+    int doomedCalls = 0;
+    doomed->Bind([&](UINT) {
+        ++doomedCalls;
+        delete doomed;  // the worker holds the stub until the tick is over
+    });
+    doomed->StartTimer(1, 20, false);
+    doomed->StartTimer(2, 20, false);
+    CTimerHooker chain;
+    std::vector<UINT> chained;
+    chain.Bind([&](UINT id) {
+        chained.push_back(id);
+        if (id == 1) chain.StartTimer(2, 20, true);
+    });
+    chain.StartTimer(1, 40, true);
+    Pump(clock, clock.now(), 100);
+    EXPECT_EQ(doomedCalls, 1);
+    EXPECT_EQ(chained, (std::vector<UINT>{1, 2}));
+}
+
 TEST(TimerService, TheClockIsAHiddenMessageOnlyWindowWithTimer308) {
     TestClock clock;
     CTimerHooker hooker;
