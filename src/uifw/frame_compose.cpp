@@ -1,7 +1,6 @@
 #include "uifw/frame_compose.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "imaging/utility/hdc.h"
 #include "uifw/coord_math.h"
@@ -9,6 +8,7 @@
 #include "uifw/message_route.h"
 #include "uifw/paint_context.h"
 #include "uifw/win32_paint_context.h"
+#include "uifw/window.h"
 
 namespace uifw {
 
@@ -96,7 +96,7 @@ struct Composer {
 
 }  // namespace
 
-bool IsWindowFrame(CKXFrame* frame) { return frame && std::string_view(frame->GetTypeName()) == "CKXWindow"; }
+bool IsWindowFrame(CKXFrame* frame) { return dynamic_cast<CKXWindow*>(frame) != nullptr; }
 
 HRESULT ComposeFrameTree(CKXFrame* root, IPaintContext* target, HDC windowDc, const RECT& clip, bool forced) {
     if (!root || !target) return E_FAIL;

@@ -18,7 +18,9 @@ namespace {
 // 30 x 30, each of the nine cells of the stretch area 8,8,21,21 (the default 7,7,22,22 less one pixel)
 // in its own colour.
 int Band(int v) { return v < 8 ? 0 : v < 21 ? 1 : 2; }
-DWORD CellColour(int col, int row) { return Rgba(static_cast<BYTE>(40 + col * 80), static_cast<BYTE>(40 + row * 80), 7); }
+DWORD CellColour(int col, int row) {
+    return Rgba(static_cast<BYTE>(40 + col * 80), static_cast<BYTE>(40 + row * 80), 7);
+}
 DWORD NineCellPixel(int x, int y) { return CellColour(Band(x), Band(y)); }
 
 // A picture whose every pixel tells where it is.
@@ -68,7 +70,11 @@ TEST(ImageDraw, EveryStyleMapsDestinationPixelsToTheExpectedSourcePixels) {
         // Tiled both ways: the centre restarts after 13 pixels, the right border after 9.
         {2,
          {60, 60},
-         {{{8, 8}, {8, 8}}, {{21, 21}, {8, 8}}, {{22, 23}, {9, 10}}, {{51, 0}, {21, 0}}, {{59, 59}, {29, 29}}}},
+         {{{8, 8}, {8, 8}},
+          {{21, 21}, {8, 8}},
+          {{22, 23}, {9, 10}},
+          {{51, 0}, {21, 0}},
+          {{59, 59}, {29, 29}}}},
         // Across tiled, down stretched (centre 13 -> 23 rows: nearest row).
         {3, {47, 40}, {{{21, 8}, {8, 8}}, {{37, 8}, {11, 8}}, {{34, 30}, {8, 20}}}},
         // Down tiled, across stretched.
@@ -84,8 +90,8 @@ TEST(ImageDraw, EveryStyleMapsDestinationPixelsToTheExpectedSourcePixels) {
         for (const auto& [d, s] : c.checks) {
             DWORD got = 0;
             ctx.ReadPixel(d.x, d.y, &got);
-            EXPECT_EQ(got, PositionPixel(s.x, s.y))
-                << "style " << c.style << " at " << d.x << "," << d.y << " expected from " << s.x << "," << s.y;
+            EXPECT_EQ(got, PositionPixel(s.x, s.y)) << "style " << c.style << " at " << d.x << "," << d.y
+                                                    << " expected from " << s.x << "," << s.y;
         }
         // No pixel of the destination is left unpainted.
         int empty = 0;
@@ -133,7 +139,8 @@ TEST(ImageDraw, WithoutAlphaFlagPixelsAreReplaced) {
 }
 
 TEST(ImageDraw, ScaledDrawingUsesAScaledCopy) {
-    Loaded p(MakeBitmap(4, 4, [](int x, int y) { return x < 2 && y < 2 ? Rgba(255, 0, 0) : Rgba(0, 0, 255); }));
+    Loaded p(
+        MakeBitmap(4, 4, [](int x, int y) { return x < 2 && y < 2 ? Rgba(255, 0, 0) : Rgba(0, 0, 255); }));
     CWin32PaintContext ctx(2, 2);
     ASSERT_EQ(p.image->DrawScaled(500, &ctx, RECT{0, 0, 2, 2}, true), S_OK);
     DWORD tl = 0, br = 0;

@@ -60,15 +60,15 @@ inline std::string PngOf(HBITMAP b) {
 class FakeResources {
 public:
     FakeResources() {
-        previous_ = uifw::SetResourceEntryReader([this](IDBFile* file, const std::wstring& name,
-                                                        std::vector<BYTE>* out) -> HRESULT {
-            if (file != Handle()) return E_FAIL;
-            ++reads[name];
-            auto it = entries.find(name);
-            if (it == entries.end()) return E_FAIL;
-            out->assign(it->second.begin(), it->second.end());
-            return S_OK;
-        });
+        previous_ = uifw::SetResourceEntryReader(
+            [this](IDBFile* file, const std::wstring& name, std::vector<BYTE>* out) -> HRESULT {
+                if (file != Handle()) return E_FAIL;
+                ++reads[name];
+                auto it = entries.find(name);
+                if (it == entries.end()) return E_FAIL;
+                out->assign(it->second.begin(), it->second.end());
+                return S_OK;
+            });
         // The package layer's file type is not needed here: the reader only compares the pointer.
         file_ = std::shared_ptr<IDBFile>(Handle(), [](IDBFile*) {});
     }
