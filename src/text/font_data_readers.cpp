@@ -155,7 +155,8 @@ std::wstring ParseEnglishFamilyName(const uint8_t* table, size_t size) {
     std::wstring name;
     constexpr size_t kMaxCharacters = 63;
     if (bestPlatform == 1) {
-        for (size_t i = 0; i < bestLength && name.size() < kMaxCharacters; ++i) name.push_back(table[bestAt + i]);
+        for (size_t i = 0; i < bestLength && name.size() < kMaxCharacters; ++i)
+            name.push_back(table[bestAt + i]);
         return name;
     }
     std::u16string units;

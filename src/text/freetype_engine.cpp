@@ -48,11 +48,12 @@ struct FaceSource {
     }
 };
 
-unsigned long ReadFaceBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+unsigned long ReadFaceBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
     auto* source = static_cast<FaceSource*>(stream->descriptor.pointer);
     if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek
-    const DWORD n = GetFontData(source->dc, source->table, static_cast<DWORD>(offset), buffer,
-                                static_cast<DWORD>(count));
+    const DWORD n =
+        GetFontData(source->dc, source->table, static_cast<DWORD>(offset), buffer, static_cast<DWORD>(count));
     return n == GDI_ERROR ? 0 : n;
 }
 
@@ -198,7 +199,8 @@ void CFreeTypeFontEngine::FontLInit() {
         library_ = nullptr;
         return;
     }
-    if (lcdFilter_ >= 1 && lcdFilter_ <= 16) FT_Library_SetLcdFilter(library_, static_cast<FT_LcdFilter>(lcdFilter_));
+    if (lcdFilter_ >= 1 && lcdFilter_ <= 16)
+        FT_Library_SetLcdFilter(library_, static_cast<FT_LcdFilter>(lcdFilter_));
     enabled_ = true;
     links_.Init();
     substitutes_.Init();
@@ -330,7 +332,8 @@ CFreeTypeFontInfo* CFreeTypeFontEngine::FindDescription(const std::wstring& face
     return info;
 }
 
-CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size, bool italic) {
+CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size,
+                                                       bool italic) {
     const FTC_FaceID faceId = reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(info->id));
     uint32_t stamp = 0;
     for (CFreeTypeFontCache* c : info->caches) stamp = std::max(stamp, c->mru);
@@ -365,11 +368,13 @@ CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, 
     return cache;
 }
 
-CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache, FT_Face face,
-                                                  uint32_t code, uint32_t index, uint32_t flags) {
+CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache,
+                                                  FT_Face face, uint32_t code, uint32_t index,
+                                                  uint32_t flags) {
     const uint64_t key = (uint64_t{flags} << 32) | index;
     if (auto it = cache->glyphs.find(key); it != cache->glyphs.end()) {
         it->second->mru = ++cache->FreeTypeMruCounter;
+        it->second->AddRef();  // the caller's reference
         return it->second;
     }
     const bool vertical = flags & kFlagVertical;
@@ -419,7 +424,8 @@ CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFree
         cache->FreeTypeGCCounter = 0;
         cache->FreeTypeMruCounter = 0;
         if (cache->glyphs.size() >= kGlyphTrimAt) {
-            std::vector<std::pair<uint64_t, CFreeTypeCharData*>> all(cache->glyphs.begin(), cache->glyphs.end());
+            std::vector<std::pair<uint64_t, CFreeTypeCharData*>> all(cache->glyphs.begin(),
+                                                                     cache->glyphs.end());
             std::nth_element(all.begin(), all.begin() + kGlyphsKept, all.end(),
                              [](const auto& a, const auto& b) { return a.second->mru > b.second->mru; });
             for (size_t i = kGlyphsKept; i < all.size(); ++i) {
@@ -552,7 +558,8 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
 
 BOOL CFreeTypeFontEngine::GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
     CCriticalSectionLock lock(lock_);
-    if (!enabled_ || !text || length <= 0 || !Qualifies(hdc)) return GetTextExtentPoint32W(hdc, text, length, size);
+    if (!enabled_ || !text || length <= 0 || !Qualifies(hdc))
+        return GetTextExtentPoint32W(hdc, text, length, size);
     if (!size) return FALSE;
     Layout layout;
     if (!LayoutText(hdc, CodePoints(text, length), false, &layout)) return FALSE;
@@ -579,17 +586,19 @@ HBITMAP CFreeTypeFontEngine::GetTextRender(HDC hdc, LPCWSTR text, int length, RE
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap = width > 0 && height > 0 ? CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                                             : nullptr;
+    HBITMAP bitmap =
+        width > 0 && height > 0 ? CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
     if (!bitmap) {
-        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(), width,
-            height);
+        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(),
+            width, height);
         return nullptr;
     }
     const COLORREF colour = GetTextColor(hdc);
     const uint32_t cr = GetRValue(colour), cg = GetGValue(colour), cb = GetBValue(colour);
     const LONG stride = width * 4;
-    auto row = [&](LONG y) { return static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(height - 1 - y) * stride; };
+    auto row = [&](LONG y) {
+        return static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(height - 1 - y) * stride;
+    };
     const LONG baseline = margin.top + layout.tm.tmAscent;
     for (const Layout::Item& item : layout.items) {
         if (!item.glyph) continue;
@@ -641,7 +650,8 @@ size_t CFreeTypeFontEngine::GlyphCount(HDC hdc) {
     GetObjectW(GetCurrentObject(hdc, OBJ_FONT), sizeof(log), &log);
     const LONG weight = log.lfWeight > 0 ? log.lfWeight : FW_NORMAL;
     for (CFreeTypeFontInfo* info : descriptions_) {
-        if (info->faceName != english || info->weight != weight || info->italic != (log.lfItalic != 0)) continue;
+        if (info->faceName != english || info->weight != weight || info->italic != (log.lfItalic != 0))
+            continue;
         const FT_F26Dot6 em = FT_F26Dot6{log.lfHeight < 0 ? -log.lfHeight : 16} * 64;
         for (CFreeTypeFontCache* c : info->caches) {
             if (c->size == em) return c->glyphs.size();

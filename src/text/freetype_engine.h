@@ -41,7 +41,7 @@ public:
     uint32_t mru = 0;
     uint32_t code = 0;
     uint32_t index = 0;
-    uint32_t faceData = 0;  // the layout flags the glyph was made with
+    uint32_t faceData = 0;     // the layout flags the glyph was made with
     FT_Glyph glyph = nullptr;  // a bitmap glyph owned by the entry
     size_t bytes = 0;          // pitch × rows + 52
     FT_Pos advance = 0;        // 26.6, along the line
@@ -107,8 +107,8 @@ private:
     bool LayoutText(HDC hdc, const std::u32string& chars, bool render, Layout* out);
     CFreeTypeFontInfo* FindDescription(const std::wstring& face, LONG weight, bool italic);
     CFreeTypeFontCache* FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size, bool italic);
-    CFreeTypeCharData* FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache, FT_Face face, uint32_t code,
-                                 uint32_t index, uint32_t flags);
+    CFreeTypeCharData* FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache, FT_Face face,
+                                 uint32_t code, uint32_t index, uint32_t flags);
     bool EnglishName(HDC hdc, const std::wstring& face, std::wstring* english);
     FT_Error OpenFace(FTC_FaceID id, FT_Face* face);
 

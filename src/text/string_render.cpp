@@ -27,7 +27,8 @@ struct KeyHash {
 struct RenderCache {
     CRITICAL_SECTION lock;
     std::list<StringRenderKey> order;  // oldest first
-    std::unordered_map<StringRenderKey, std::pair<CStringRender*, std::list<StringRenderKey>::iterator>, KeyHash>
+    std::unordered_map<StringRenderKey, std::pair<CStringRender*, std::list<StringRenderKey>::iterator>,
+                       KeyHash>
         entries;
 
     RenderCache() { InitializeCriticalSection(&lock); }
@@ -119,7 +120,8 @@ CStringRender::CStringRender(const StringRenderKey& key, const LOGFONTW& font) {
     if (!bitmap_ && !RenderWithGdi(dc, text, colour)) return;
     BITMAP info;
     GetObjectW(bitmap_, sizeof(info), &info);
-    textSize_ = SIZE{info.bmWidth - margins_.left - margins_.right, info.bmHeight - margins_.top - margins_.bottom};
+    textSize_ =
+        SIZE{info.bmWidth - margins_.left - margins_.right, info.bmHeight - margins_.top - margins_.bottom};
 }
 
 bool CStringRender::RenderWithGdi(HDC dc, const std::wstring& text, COLORREF colour) {
@@ -140,8 +142,8 @@ bool CStringRender::RenderWithGdi(HDC dc, const std::wstring& text, COLORREF col
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap) {
-        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(), width,
-            height);
+        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(),
+            width, height);
         return false;
     }
     HGDIOBJ previous = SelectObject(dc, bitmap);
@@ -187,7 +189,8 @@ HRESULT InternalGetStrRect(LPCWSTR text, HDC hdc, int length, SIZE* size) {
     LOGFONTW log;
     if (!CurrentFont(hdc, &log)) return E_INVALIDARG;
     FontContext context(log);
-    if (IsFreeTypeTextEnabled() && FTEngine_GetTextExtentPoint32(context.dc(), text, length, size)) return S_OK;
+    if (IsFreeTypeTextEnabled() && FTEngine_GetTextExtentPoint32(context.dc(), text, length, size))
+        return S_OK;
     if (GetTextExtentPoint32W(context.dc(), text, length, size)) return S_OK;
     const DWORD error = GetLastError();
     Log(LOG_LEVEL_ERROR, L"[InternalGetStrRect] GetTextExtentPoint32(%08X,%s,%d)=FALSE %08X",

@@ -110,9 +110,11 @@ bool ReadSingleSubst(const FontTableReader& r, size_t at, VerticalSubtable* s) {
     return ReadCoverage(r, at + coverage, s);
 }
 
-void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index, std::vector<VerticalSubtable>* out) {
+void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index,
+                std::vector<VerticalSubtable>* out) {
     uint16_t lookupCount = 0, offset = 0;
-    if (!r.U16(lookupList, &lookupCount) || index >= lookupCount || !r.U16(lookupList + 2 + 2u * index, &offset))
+    if (!r.U16(lookupList, &lookupCount) || index >= lookupCount ||
+        !r.U16(lookupList + 2 + 2u * index, &offset))
         return;
     const size_t lookup = lookupList + offset;
     uint16_t type = 0, count = 0;
@@ -138,7 +140,8 @@ void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index, std
         ++scanned;
     }
     if (type == 1 && scanned != count) {
-        std::fprintf(stderr, "warning (scan_Lookup): SubTableCount (=%d) is not expected (=%d).\n", count, scanned);
+        std::fprintf(stderr, "warning (scan_Lookup): SubTableCount (=%d) is not expected (=%d).\n", count,
+                     scanned);
     }
 }
 
@@ -149,7 +152,8 @@ int FindInCoverage(const VerticalSubtable& s, uint32_t glyph) {
         }
     } else if (s.coverageFormat == 2) {
         for (const VerticalSubtable::Range& range : s.ranges) {
-            if (glyph >= range.first && glyph <= range.last) return range.startIndex + static_cast<int>(glyph - range.first);
+            if (glyph >= range.first && glyph <= range.last)
+                return range.startIndex + static_cast<int>(glyph - range.first);
         }
     }
     return -1;
@@ -162,7 +166,8 @@ void ParseVerticalTable(const uint8_t* gsub, size_t size, const std::string& fam
     const FontTableReader r(out->gsub.data(), out->gsub.size());
     uint32_t version = 0;
     uint16_t scriptOffset = 0, featureOffset = 0, lookupOffset = 0;
-    if (!r.U32(0, &version) || !r.U16(4, &scriptOffset) || !r.U16(6, &featureOffset) || !r.U16(8, &lookupOffset)) {
+    if (!r.U32(0, &version) || !r.U16(4, &scriptOffset) || !r.U16(6, &featureOffset) ||
+        !r.U16(8, &lookupOffset)) {
         std::fprintf(stderr, "warning: %s has no vrt2/vert feature.\n", family.c_str());
         return;
     }
@@ -218,8 +223,9 @@ VerticalTable* LoadVerticalTable(FT_Face face) {
     FT_Bytes base = nullptr, gdef = nullptr, gpos = nullptr, gsub = nullptr, jstf = nullptr;
     const FT_Error error = FT_OpenType_Validate(face, FT_VALIDATE_GSUB, &base, &gdef, &gpos, &gsub, &jstf);
     if (error == FT_Err_Unimplemented_Feature) {
-        std::fputs("warning: FT_OpenType_Validate is disabled. Replace FreeType2 with otvalid-enabled version.\n",
-                   stderr);
+        std::fputs(
+            "warning: FT_OpenType_Validate is disabled. Replace FreeType2 with otvalid-enabled version.\n",
+            stderr);
     }
     if (error == 0 && gsub) {
         // The validator hands back the table without its length: take it from the directory.
@@ -249,7 +255,8 @@ uint32_t GetVerticalGlyph(const VerticalTable* table, uint32_t glyph) {
         const int index = FindInCoverage(s, glyph);
         if (index < 0) continue;
         if (s.format == 1) return (glyph + static_cast<uint32_t>(static_cast<int32_t>(s.delta))) & 0xFFFF;
-        if (s.format == 2) return static_cast<size_t>(index) < s.substitutes.size() ? s.substitutes[index] : 0;
+        if (s.format == 2)
+            return static_cast<size_t>(index) < s.substitutes.size() ? s.substitutes[index] : 0;
     }
     return 0;
 }

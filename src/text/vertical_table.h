@@ -10,17 +10,17 @@
 #include <vector>
 
 struct VerticalSubtable {
-    uint16_t format = 0;                 // 1: delta, 2: substitute array
-    int16_t delta = 0;                   // format 1
-    std::vector<uint16_t> substitutes;   // format 2
-    uint16_t coverageFormat = 0;         // 1: glyph array, 2: ranges
-    std::vector<uint16_t> coverage;      // coverage format 1
+    uint16_t format = 0;                // 1: delta, 2: substitute array
+    int16_t delta = 0;                  // format 1
+    std::vector<uint16_t> substitutes;  // format 2
+    uint16_t coverageFormat = 0;        // 1: glyph array, 2: ranges
+    std::vector<uint16_t> coverage;     // coverage format 1
     struct Range {
         uint16_t first = 0;
         uint16_t last = 0;
         uint16_t startIndex = 0;
     };
-    std::vector<Range> ranges;           // coverage format 2
+    std::vector<Range> ranges;  // coverage format 2
 };
 
 struct VerticalTable {

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win32/gdi.h"
@@ -90,7 +90,8 @@ TEST(CharacterMap, LookupsEqualFreeTypeForEveryCodePoint) {
         const wchar_t* face;
         int format;
     };
-    for (const Case c : {Case{L"DejaVu Sans", 12}, Case{L"WenQuanYi Micro Hei", 12}, Case{L"Liberation Sans", 4}, Case{L"Noto Sans CJK SC", 12}}) {
+    for (const Case c : {Case{L"DejaVu Sans", 12}, Case{L"WenQuanYi Micro Hei", 12},
+                         Case{L"Liberation Sans", 4}, Case{L"Noto Sans CJK SC", 12}}) {
         Context context(c.face);
         DWORD size = 0;
         ASSERT_EQ(ReadCharacterMap(context.dc, nullptr, 0, &size), c.format) << win32::WideToUtf8(c.face);
@@ -105,7 +106,8 @@ TEST(CharacterMap, LookupsEqualFreeTypeForEveryCodePoint) {
         for (uint32_t code = 0; code < 0x30000; ++code) {
             const uint32_t ours = LookupCharacterMap(c.format, subtable.data(), subtable.size(), code);
             const uint32_t theirs = FT_Get_Char_Index(ft.face, code);
-            if (ours != theirs && ++mismatches < 5) ADD_FAILURE() << std::hex << code << ": " << ours << " vs " << theirs;
+            if (ours != theirs && ++mismatches < 5)
+                ADD_FAILURE() << std::hex << code << ": " << ours << " vs " << theirs;
             found += ours != 0;
         }
         EXPECT_EQ(mismatches, 0);
@@ -114,14 +116,23 @@ TEST(CharacterMap, LookupsEqualFreeTypeForEveryCodePoint) {
 }
 
 // A cmap table with the given (platform, encoding) records, all pointing at one subtable of `format`.
-std::vector<uint8_t> MakeCmap(const std::vector<std::pair<int, int>>& records, const std::vector<int>& formats) {
+std::vector<uint8_t> MakeCmap(const std::vector<std::pair<int, int>>& records,
+                              const std::vector<int>& formats) {
     Bytes b;
     b.u16(0).u16(static_cast<uint32_t>(records.size()));
     const uint32_t first = 4 + 8 * static_cast<uint32_t>(records.size());
     // Subtable 0: format 4 mapping 'A' to 7; subtable 1: format 12 mapping U+20000 to 9.
     Bytes f4;
     f4.u16(4).u16(32).u16(0).u16(4).u16(2).u16(0).u16(0);  // 2 segments
-    f4.u16(0x41).u16(0xFFFF).u16(0).u16(0x41).u16(0xFFFF).u16(static_cast<uint16_t>(7 - 0x41)).u16(1).u16(0).u16(0);
+    f4.u16(0x41)
+        .u16(0xFFFF)
+        .u16(0)
+        .u16(0x41)
+        .u16(0xFFFF)
+        .u16(static_cast<uint16_t>(7 - 0x41))
+        .u16(1)
+        .u16(0)
+        .u16(0);
     Bytes f12;
     f12.u16(12).u16(0).u32(28).u32(0).u32(1).u32(0x20000).u32(0x20000).u32(9);
     const uint32_t offsets[2] = {first, first + static_cast<uint32_t>(f4.size())};
@@ -160,7 +171,8 @@ TEST(CharacterMap, UsesTheLastRecordAndNeedsAWindowsUnicodeOne) {
 }
 
 // A name table holding the given (platform, encoding, language, text bytes) family records.
-std::vector<uint8_t> MakeNameTable(const std::vector<std::tuple<int, int, int, std::vector<uint8_t>>>& records) {
+std::vector<uint8_t> MakeNameTable(
+    const std::vector<std::tuple<int, int, int, std::vector<uint8_t>>>& records) {
     Bytes b;
     b.u16(0).u16(static_cast<uint32_t>(records.size())).u16(6 + 12 * static_cast<uint32_t>(records.size()));
     Bytes strings;
@@ -185,7 +197,9 @@ TEST(EnglishFamilyName, PrefersWindowsEnglishThenMacintoshThenUnicode) {
     const std::vector<uint8_t> mac = {'M', 'a', 'c', 0xE9};
     auto table = MakeNameTable({{1, 0, 0, mac}});
     EXPECT_EQ(ParseEnglishFamilyName(table.data(), table.size()), std::wstring(L"Mac\u00E9"));
-    table = MakeNameTable({{0, 3, 0, Utf16Be(u"Uni")}, {3, 1, 0x804, Utf16Be(u"宋体")}, {1, 0, 0, mac},
+    table = MakeNameTable({{0, 3, 0, Utf16Be(u"Uni")},
+                           {3, 1, 0x804, Utf16Be(u"宋体")},
+                           {1, 0, 0, mac},
                            {3, 1, 0x409, Utf16Be(u"SimSun")}});
     EXPECT_EQ(ParseEnglishFamilyName(table.data(), table.size()), L"SimSun");
     table = MakeNameTable({{3, 1, 0x804, Utf16Be(u"宋体")}, {0, 3, 0, Utf16Be(u"Uni")}});
@@ -217,7 +231,8 @@ TEST(VerticalTable, AlternatesMatchHarfBuzzTopToBottom) {
         fields >> file >> index >> glyphs;
         std::vector<uint32_t> expected;
         std::istringstream list(glyphs.substr(1, glyphs.size() - 2));
-        for (std::string g; std::getline(list, g, '|');) expected.push_back(static_cast<uint32_t>(std::stoul(g)));
+        for (std::string g; std::getline(list, g, '|');)
+            expected.push_back(static_cast<uint32_t>(std::stoul(g)));
         ASSERT_EQ(expected.size(), text.size());
         FreeTypeFace ft(file, index);
         ASSERT_NE(ft.face, nullptr) << file;
@@ -248,7 +263,7 @@ struct Feature {
 
 std::vector<uint8_t> MakeGsub(const std::vector<Feature>& features, const char* script = "kana") {
     const uint32_t n = static_cast<uint32_t>(features.size());
-    Bytes scripts;  // at 10
+    Bytes scripts;                      // at 10
     scripts.u16(1).tag(script).u16(8);  // script table right after the record
     scripts.u16(4).u16(0);              // default langsys at +4, no other systems
     scripts.u16(0).u16(0xFFFF).u16(n);
@@ -312,7 +327,8 @@ TEST(VerticalTable, FeaturesSubtablesAndFormats) {
 
     // "vrt2" takes the place of "vert"; a delta wraps at 65536 as Noto's do.
     VerticalTable both;
-    gsub = MakeGsub({{"vert", {Delta(1, {5})}}, {"vrt2", {Delta(-2, {5}), Delta(static_cast<int16_t>(-65000 + 65536), {1000})}}});
+    gsub = MakeGsub({{"vert", {Delta(1, {5})}},
+                     {"vrt2", {Delta(-2, {5}), Delta(static_cast<int16_t>(-65000 + 65536), {1000})}}});
     ParseVerticalTable(gsub.data(), gsub.size(), "test", &both);
     EXPECT_TRUE(both.hasVrt2);
     EXPECT_EQ(GetVerticalGlyph(&both, 5), 3u);

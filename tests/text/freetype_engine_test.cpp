@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/text.h"
@@ -22,7 +22,8 @@ protected:
 };
 
 struct Context {
-    explicit Context(const wchar_t* face, LONG height = -16, BYTE charSet = GB2312_CHARSET, HDC dc = nullptr) {
+    explicit Context(const wchar_t* face, LONG height = -16, BYTE charSet = GB2312_CHARSET,
+                     HDC dc = nullptr) {
         LOGFONTW log;
         log.lfHeight = height;
         log.lfWeight = FW_NORMAL;
@@ -56,8 +57,8 @@ long AdvanceIn(const std::wstring& face, char32_t c, int pixels, bool vertical =
     FT_Init_FreeType(&lib);
     FT_New_Face(lib, file.c_str(), index, &ft);
     FT_Set_Pixel_Sizes(ft, 0, pixels);
-    FT_Load_Glyph(ft, FT_Get_Char_Index(ft, c), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP |
-                                                   (vertical ? FT_LOAD_VERTICAL_LAYOUT : 0));
+    FT_Load_Glyph(ft, FT_Get_Char_Index(ft, c),
+                  FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (vertical ? FT_LOAD_VERTICAL_LAYOUT : 0));
     const long advance = ((vertical ? ft->glyph->advance.y : ft->glyph->advance.x) + 32) >> 6;
     FT_Done_Face(ft);
     FT_Done_FreeType(lib);
@@ -147,7 +148,8 @@ TEST_F(Engine, GlyphTableKeepsTheMostRecentAfterTheSweep) {
     ASSERT_EQ(distinct.size(), 12000u);
     auto measure = [&](size_t from, size_t count) {
         SIZE size;
-        ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, distinct.c_str() + from, static_cast<int>(count), &size));
+        ASSERT_TRUE(
+            FTEngine_GetTextExtentPoint32(c.dc, distinct.c_str() + from, static_cast<int>(count), &size));
     };
     measure(0, 6000);
     EXPECT_EQ(FTEngine_Get()->GlyphCount(c.dc), 6000u);  // swept at 6000, below the trim size
@@ -183,7 +185,8 @@ TEST_F(Engine, VerticalFacesUseVerticalAdvancesAndAlternatesForFullWidthCharacte
     ASSERT_TRUE(FTEngine_GetTextExtentPoint32(vertical.dc, L"Ab", 2, &v));
     EXPECT_EQ(h.cx, v.cx);  // Latin keeps its horizontal metrics
     ASSERT_TRUE(FTEngine_GetTextExtentPoint32(vertical.dc, L"。拼", 2, &v));
-    EXPECT_EQ(v.cx, AdvanceIn(L"AR PL UKai CN", U'。', 16, true) + AdvanceIn(L"AR PL UKai CN", U'拼', 16, true));
+    EXPECT_EQ(v.cx,
+              AdvanceIn(L"AR PL UKai CN", U'。', 16, true) + AdvanceIn(L"AR PL UKai CN", U'拼', 16, true));
 
     // The long vowel mark's vertical alternate in Noto Sans CJK is a vertical bar.
     auto inkBox = [](const wchar_t* face) {
