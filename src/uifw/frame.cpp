@@ -521,8 +521,6 @@ HRESULT CKXFrame::RedrawOrDefer() {
     return Invalidate(this, nullptr);
 }
 
-HRESULT CKXFrame::PaintBackground(intptr_t) { return E_NOTIMPL; }
-
 HRESULT CKXFrame::ToolTipInitial(CKXFrame*, POINT, const std::wstring&) {
     DebugLog(LOG_LEVEL_TRACE, L"CKXFrame::ToolTipInitial");
     return E_NOTIMPL;

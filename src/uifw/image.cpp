@@ -1,6 +1,12 @@
 #include "uifw/image.h"
 
+#include "imaging/animated_png.h"
+#include "imaging/picture_loader.h"
 #include "platform/win32/text.h"
+#include "uifw/paint_context.h"
+#include "uifw/resource_entry.h"
+#include "uifw/win32_aimage.h"
+#include "uifw/win32_image.h"
 
 namespace uifw {
 
@@ -9,7 +15,10 @@ CKXImage::CKXImage() {
         [this](const std::wstring& name, intptr_t parameter) { return OnImageEvent(name, parameter); });
 }
 
-CKXImage::~CKXImage() { Destroy(); }
+CKXImage::~CKXImage() {
+    Destroy();
+    DiscardPicture();
+}
 
 ULONG CKXImage::Release() {
     const LONG left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -17,21 +26,281 @@ ULONG CKXImage::Release() {
     return static_cast<ULONG>(left);
 }
 
+const char* CKXImage::GetTypeName() const { return "CKXImage"; }
+
+// ---- attributes ----
+
 HRESULT CKXImage::SetProperties(const PropertyMap& map) {
-    for (const auto& [name, value] : map) {
-        if (name == "name") continue;
-        // Only text is kept: a nested element here has no meaning and is not held past this call.
-        attributes_[name] = PropertyValue{value.text, nullptr};
+    if (const std::wstring* t = FindPropertyText(map, "file")) SetFile(*t);
+    if (const std::wstring* t = FindPropertyText(map, "veinsRect")) {
+        const RECT r = ParseRect(*t, veins_.value_or(RECT{0, 0, 0, 0}));
+        SetVeinsRect(r.left, r.top, r.right, r.bottom);
     }
+    if (const std::wstring* t = FindPropertyText(map, "stretchArea")) {
+        const RECT r = ParseRect(*t, stretch_.value_or(RECT{0, 0, 0, 0}));
+        SetStretchArea(r.left, r.top, r.right, r.bottom);
+    }
+    if (const std::wstring* t = FindPropertyText(map, "drawStyle")) SetDrawStyle(ParseInt(*t));
+    if (const std::wstring* t = FindPropertyText(map, "backgroundColor")) SetBackgroundColor(ParseColor(*t));
     return CKXElement::SetProperties(map);
 }
 
 HRESULT CKXImage::GetProperties(PropertyMap& map) {
-    for (const auto& [name, value] : attributes_) map[name] = value;
+    map["file"] = PropertyValue{file_, nullptr};
+    if (veins_) map["veinsRect"] = PropertyValue{FormatRect(*veins_), nullptr};
+    RECT stretch;
+    if (stretch_ || picture_) {
+        GetStretchArea(&stretch);
+        map["stretchArea"] = PropertyValue{FormatRect(stretch), nullptr};
+    }
+    map["drawStyle"] = PropertyValue{FormatInt(drawStyle_), nullptr};
+    if ((backgroundColor_ >> 24) != 0)
+        map["backgroundColor"] = PropertyValue{FormatColor(backgroundColor_), nullptr};
     return CKXElement::GetProperties(map);
 }
 
-const char* CKXImage::GetTypeName() const { return "CKXImage"; }
+HRESULT CKXImage::SetVeinsRect(LONG l, LONG t, LONG r, LONG b) {
+    veins_ = RECT{l, t, r, b};
+    return S_OK;
+}
+
+HRESULT CKXImage::GetVeinsRect(RECT* out) {
+    if (!out) return E_FAIL;
+    if (veins_) {
+        *out = *veins_;
+        return S_OK;
+    }
+    EnsurePicture();
+    *out = RECT{0, 0, pictureSize_.cx, pictureSize_.cy};
+    return E_FAIL;
+}
+
+RECT CKXImage::DefaultStretchArea() const {
+    return RECT{static_cast<LONG>(pictureSize_.cx * 0.25), static_cast<LONG>(pictureSize_.cy * 0.25),
+                static_cast<LONG>(pictureSize_.cx * 0.75), static_cast<LONG>(pictureSize_.cy * 0.75)};
+}
+
+HRESULT CKXImage::SetStretchArea(LONG l, LONG t, LONG r, LONG b) {
+    stretch_ = RECT{l, t, r, b};
+    return S_OK;
+}
+
+HRESULT CKXImage::GetStretchArea(RECT* out) {
+    if (!out) return E_FAIL;
+    if (stretch_) {
+        *out = *stretch_;
+        return S_OK;
+    }
+    EnsurePicture();
+    if (!picture_) return E_FAIL;
+    *out = DefaultStretchArea();
+    return S_OK;
+}
+
+HRESULT CKXImage::SetDrawStyle(int style) {
+    drawStyle_ = style;
+    return S_OK;
+}
+
+HRESULT CKXImage::GetDrawStyle(int* out) {
+    if (!out) return E_FAIL;
+    *out = drawStyle_;
+    return S_OK;
+}
+
+HRESULT CKXImage::SetFile(const std::wstring& path) {
+    if (path == file_) return S_OK;
+    DiscardPicture();
+    file_ = path;
+    EnsurePicture();
+    return S_OK;
+}
+
+HRESULT CKXImage::GetFile(std::wstring* out) {
+    if (!out) return E_FAIL;
+    *out = file_;
+    return S_OK;
+}
+
+HRESULT CKXImage::SetBackgroundColor(DWORD colour) {
+    backgroundColor_ = colour;
+    return S_OK;
+}
+
+HRESULT CKXImage::GetBackgroundColor(DWORD* out) {
+    if (!out) return E_FAIL;
+    *out = backgroundColor_;
+    return (backgroundColor_ >> 24) != 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CKXImage::Play() {
+    playing_ = true;
+    return S_OK;
+}
+
+HRESULT CKXImage::Stop() {
+    playing_ = false;
+    return S_OK;
+}
+
+// ---- the decoded picture ----
+
+void CKXImage::DiscardPicture() {
+    scaled_.clear();
+    picture_.reset();
+    pictureSize_ = SIZE{0, 0};
+}
+
+void CKXImage::EnsurePicture() {
+    if (picture_) return;
+    std::vector<BYTE> bytes;
+    if (file_.empty() || FAILED(ReadResourceEntry(ResourceFile().get(), file_, &bytes)) || bytes.empty())
+        return;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    std::unique_ptr<IImage> picture;
+    {
+        AnimatedPngFrames frames;
+        if (SUCCEEDED(LoadAnimatedPng(bytes.data(), size, &frames))) {
+            auto animated = std::make_unique<CWin32AImage>();
+            if (SUCCEEDED(animated->TakeFrames(&frames))) picture = std::move(animated);
+        }
+    }
+    if (!picture) {
+        HBITMAP bitmap = LoadPictureFromMemory(size, bytes.data());
+        if (bitmap) picture = std::make_unique<CWin32Image>(bitmap);
+    }
+    if (!picture) return;
+    int w = 0, h = 0;
+    if (FAILED(picture->GetSize(&w, &h))) return;
+    picture_ = std::move(picture);
+    pictureSize_ = SIZE{w, h};
+    picture_->SetEventSink(agent_.GetStub());
+}
+
+IImage* CKXImage::GetPicture() {
+    EnsurePicture();
+    return picture_.get();
+}
+
+bool CKXImage::IsAnimated() { return dynamic_cast<CWin32AImage*>(GetPicture()) != nullptr; }
+
+HRESULT CKXImage::Reload() {
+    DiscardPicture();
+    EnsurePicture();
+    return picture_ ? S_OK : E_FAIL;
+}
+
+HBITMAP CKXImage::CopyBitmap() {
+    IImage* p = GetPicture();
+    return p ? p->CopyBitmap() : nullptr;
+}
+
+HRESULT CKXImage::GetDrawSize(SIZE* out) {
+    if (!out) return E_FAIL;
+    if (veins_) {
+        *out = SIZE{veins_->right - veins_->left, veins_->bottom - veins_->top};
+        return S_OK;
+    }
+    EnsurePicture();
+    *out = pictureSize_;
+    return picture_ ? S_OK : E_FAIL;
+}
+
+HRESULT CKXImage::GetRegion(HRGN* out, const RECT& rect) {
+    if (!out) return E_FAIL;
+    *out = nullptr;
+    IImage* p = GetPicture();
+    if (!p) return E_FAIL;
+    HRGN region = p->CreateRegion();
+    if (!region) return E_FAIL;
+    HRGN clip = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(region, region, clip, RGN_AND);
+    DeleteObject(clip);
+    OffsetRgn(region, -rect.left, -rect.top);
+    *out = region;
+    return S_OK;
+}
+
+IImage* CKXImage::PictureAtScale(int scale) {
+    IImage* p = GetPicture();
+    if (!p || scale == 1000) return p;
+    auto it = scaled_.find(scale);
+    if (it == scaled_.end()) {
+        std::unique_ptr<IImage> copy = p->Clone();
+        if (copy && FAILED(copy->Scale(scale / 1000.0))) copy.reset();
+        it = scaled_.emplace(scale, std::move(copy)).first;
+    }
+    return it->second.get();
+}
+
+// ---- layout and drawing ----
+
+HRESULT CKXImage::Layout(int scale, const RECT& dst, ImageCellList* cells) {
+    if (!cells) return E_FAIL;
+    EnsurePicture();
+    if (!picture_) return E_FAIL;
+    ImageLayoutInput in;
+    in.pictureWidth = pictureSize_.cx;
+    in.pictureHeight = pictureSize_.cy;
+    GetVeinsRect(&in.vein);
+    GetStretchArea(&in.stretch);
+    in.drawStyle = drawStyle_;
+    LayoutImageCells(in, scale, dst, cells);
+    return S_OK;
+}
+
+HRESULT CKXImage::DrawPieces(IPaintContext* context, IImage* picture, const ImageCellList& cells,
+                             bool alphaFlag, bool fillBackground) {
+    if (!context || !picture) return E_FAIL;
+    const BYTE bgAlpha = static_cast<BYTE>(backgroundColor_ >> 24);
+    for (const ImageCell& cell : cells) {
+        const RECT d = CellDestination(cell.dst);
+        const RECT s = CellSource(cell.src);
+        if (d.left >= d.right || d.top >= d.bottom || s.left >= s.right || s.top >= s.bottom) continue;
+        if (fillBackground && bgAlpha != 0) {
+            context->FillColorRect(d.left, d.top, d.right - d.left, d.bottom - d.top, backgroundColor_,
+                                   bgAlpha);
+        }
+        // A piece the picture refuses (outside it) is logged by the picture; the others still draw.
+        if (alphaFlag) {
+            context->StretchImage(d, picture, s, 255);
+        } else {
+            context->BlitImageRect(d, picture, s);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CKXImage::DrawScaled(int scale, IPaintContext* context, const RECT& dst, bool alphaFlag) {
+    if (dst.left >= dst.right || dst.top >= dst.bottom) return S_OK;
+    ImageCellList cells;
+    if (FAILED(Layout(scale, dst, &cells))) return E_FAIL;
+    IImage* picture = PictureAtScale(scale);
+    if (!picture) return E_FAIL;
+    return DrawPieces(context, picture, cells, alphaFlag, true);
+}
+
+HRESULT CKXImage::DrawScaledInView(int scale, CKXPaintView* view, const RECT& dst, bool alphaFlag) {
+    if (!view) return E_FAIL;
+    return DrawScaled(scale, view->context, view->ToContext(dst), alphaFlag);
+}
+
+HRESULT CKXImage::DrawInView(CKXPaintView* view, const RECT& dst, bool alphaFlag) {
+    if (!view) return E_FAIL;
+    const RECT d = view->ToContext(dst);
+    if (d.left >= d.right || d.top >= d.bottom) return S_OK;
+    ImageCellList cells;
+    if (FAILED(Layout(1000, d, &cells))) return S_OK;
+    return DrawCells(view->context, cells, alphaFlag);
+}
+
+HRESULT CKXImage::DrawCells(IPaintContext* context, const ImageCellList& cells, bool alphaFlag) {
+    IImage* picture = GetPicture();
+    if (!picture) return S_OK;
+    return DrawPieces(context, picture, cells, alphaFlag, false);
+}
+
+// ---- events ----
 
 HRESULT CKXImage::OnImageEvent(const std::wstring& name, intptr_t) {
     if (!subscriber_) return S_FALSE;

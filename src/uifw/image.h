@@ -1,13 +1,22 @@
-// CKXImage: a picture element, shared by the frames and buttons that show it (reference counted). It
-// keeps its attributes and passes its decoded picture's events on to the frame that took it last.
-// Decoding and drawing belong to the paint side and are not part of this class yet.
+// CKXImage: a picture element, shared by the frames and buttons that show it (reference counted): a
+// picture file of the skin package decoded on first need, the vein (the part of the picture used), the
+// stretch area dividing the vein into nine cells, and the draw style that stretches or tiles them.
 #pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "uifw/element.h"
 #include "uifw/events.h"
+#include "uifw/iimage.h"
+#include "uifw/image_layout.h"
 #include "uifw/ref_counted.h"
 
 namespace uifw {
+
+class IPaintContext;
+struct CKXPaintView;
 
 class CKXImage : public CKXElement {
 public:
@@ -23,6 +32,36 @@ public:
     // The creator's reference is a count like any other.
     void DropOwnerReference() override { Release(); }
 
+    virtual HRESULT DrawScaled(int scale, IPaintContext* context, const RECT& dst, bool alphaFlag);
+    virtual HRESULT DrawScaledInView(int scale, CKXPaintView* view, const RECT& dst, bool alphaFlag);
+    virtual HRESULT DrawInView(CKXPaintView* view, const RECT& dst, bool alphaFlag);
+    virtual HRESULT DrawCells(IPaintContext* context, const ImageCellList& cells, bool alphaFlag);
+    virtual HBITMAP CopyBitmap();
+    virtual HRESULT SetVeinsRect(LONG l, LONG t, LONG r, LONG b);
+    virtual HRESULT GetVeinsRect(RECT* out);
+    virtual HRESULT SetStretchArea(LONG l, LONG t, LONG r, LONG b);
+    virtual HRESULT GetStretchArea(RECT* out);
+    virtual HRESULT SetDrawStyle(int style);
+    virtual HRESULT GetDrawStyle(int* out);
+    virtual HRESULT SetFile(const std::wstring& path);
+    virtual HRESULT GetFile(std::wstring* out);
+    virtual HRESULT SetBackgroundColor(DWORD colour);
+    virtual HRESULT GetBackgroundColor(DWORD* out);
+    virtual HRESULT Play();
+    virtual HRESULT Stop();
+
+    // The vein's size when a vein is set, else the picture's size.
+    HRESULT GetDrawSize(SIZE* out);
+    // The picture's region inside `rect`, moved so that rect's top-left corner is at 0,0.
+    HRESULT GetRegion(HRGN* out, const RECT& rect);
+    bool IsAnimated();
+    // The decoded picture (loaded on demand), still owned by this element.
+    IImage* GetPicture();
+    HRESULT Reload();
+    // The (destination, source) pairs for drawing at `scale` per mille into `dst`.
+    HRESULT Layout(int scale, const RECT& dst, ImageCellList* cells);
+    bool IsPlaying() const { return playing_; }
+
     // The frame that most recently took this picture; replaces any earlier one.
     void SetSubscriber(IEvent* subscriber) { subscriber_ = subscriber; }
     IEvent* GetSubscriber() const { return subscriber_.get(); }
@@ -31,10 +70,24 @@ public:
 
 private:
     HRESULT OnImageEvent(const std::wstring& name, intptr_t parameter);
+    // Decodes the file through the resource file when no picture is held.
+    void EnsurePicture();
+    void DiscardPicture();
+    IImage* PictureAtScale(int scale);
+    HRESULT DrawPieces(IPaintContext* context, IImage* picture, const ImageCellList& cells, bool alphaFlag,
+                       bool fillBackground);
+    RECT DefaultStretchArea() const;
 
     std::atomic<LONG> count_{1};
-    // Attribute texts as read (apart from "name"), written back unchanged.
-    PropertyMap attributes_;
+    std::wstring file_;
+    std::unique_ptr<IImage> picture_;
+    SIZE pictureSize_{0, 0};
+    std::optional<RECT> veins_;
+    std::optional<RECT> stretch_;
+    int drawStyle_ = 0;
+    DWORD backgroundColor_ = 0x00FFFFFF;
+    bool playing_ = false;
+    std::map<int, std::unique_ptr<IImage>> scaled_;
     RefPtr<IEvent> subscriber_;
     CEventAgent agent_;
 };

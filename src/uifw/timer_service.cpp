@@ -95,7 +95,8 @@ HRESULT CTimerHooker::StopTimer(UINT id) {
 }
 
 void CTimerHooker::OnTimer(UINT id) {
-    if (callable_) callable_(id);
+    // The callable may delete the object that owns this hooker: run a copy.
+    if (auto fn = callable_) fn(id);
 }
 
 // ---- CClockWorker ----

@@ -315,7 +315,8 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* old);
 BOOL LineTo(HDC dc, int x, int y);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-// Text output comes with the fonts; until then only the opaque rectangle is drawn and any text fails.
+// Fills the opaque rectangle, then draws the text with the selected font (gdi_font.h), the top of the
+// cell at y; ETO_CLIPPED clips the glyphs to the rectangle.
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                  const INT* dx);
 COLORREF GetPixel(HDC dc, int x, int y);
@@ -328,3 +329,5 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 // source bitmap. Stretching samples the nearest source pixel.
 BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
                 BLENDFUNCTION blend);
+
+#include "platform/win32/gdi_font.h"  // the fonts and text output

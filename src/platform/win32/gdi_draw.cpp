@@ -14,7 +14,6 @@ using namespace win32::gdi;
 
 namespace {
 
-constexpr DWORD kErrorCallNotImplemented = 120;
 
 bool Live(HDC dc) {
     if (IsLiveDc(dc)) return true;
@@ -190,15 +189,12 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
-BOOL ExtTextOutW(HDC dc, int, int, UINT options, const RECT* rect, LPCWSTR, UINT count, const INT*) {
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
     if (!Live(dc)) return FALSE;
     if ((options & ETO_OPAQUE) && rect) {
         FillLogicalRect(dc, rect->left, rect->top, rect->right, rect->bottom, dc->state.bkColor);
     }
-    if (count > 0) {
-        SetLastError(kErrorCallNotImplemented);
-        return FALSE;
-    }
+    if (count > 0) return DrawTextGlyphs(dc, x, y, (options & ETO_CLIPPED) ? rect : nullptr, text, count, dx);
     return TRUE;
 }
 

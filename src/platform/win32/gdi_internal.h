@@ -40,7 +40,8 @@ struct DcState {
     GdiBitmap* bitmap = nullptr;
     GdiPen* pen = nullptr;
     GdiBrush* brush = nullptr;
-    GdiObject* font = nullptr;  // slot for the fonts that come with text output
+    GdiObject* font = nullptr;  // a GdiFont; null draws with the stock font
+    int charExtra = 0;          // SetTextCharacterExtra
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
@@ -55,6 +56,7 @@ struct DcState {
 }  // namespace win32::gdi
 
 struct GdiDeviceContext {
+    int technology = 1;  // GetDeviceCaps(TECHNOLOGY): a raster display unless made for a printer
     win32::gdi::DcState state;
     std::vector<win32::gdi::DcState> saved;
 };
@@ -85,5 +87,10 @@ inline uint32_t OpaquePixel(COLORREF c) {
 }
 // Writes an opaque colour into every pixel of the region (device coordinates) of the bitmap.
 void FillRegion(GdiBitmap* bitmap, const pixman_region32_t* region, COLORREF colour);
+
+// Font hooks (gdi_font.cpp): text drawing for ExtTextOutW, GetObjectW of a font, the stock font.
+BOOL DrawTextGlyphs(HDC dc, int x, int y, const RECT* clip, LPCWSTR text, UINT count, const INT* dx);
+int GetFontObject(const GdiObject* object, int size, void* out);
+HGDIOBJ StockFontObject();
 
 }  // namespace win32::gdi

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/gdi_font.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/kernel.h"
 
@@ -186,6 +187,9 @@ int GetObjectW(HGDIOBJ object, int size, void* out) {
                 return sizeof(LOGBRUSH);
             }
             break;
+        case GdiObjectKind::Font:
+            if (int n = GetFontObject(object, size, out)) return n;
+            break;
         default:
             break;
     }
@@ -302,6 +306,7 @@ HGDIOBJ GetStockObject(int index) {
     if (index >= 0 && index <= NULL_PEN) return objects[index];
     if (index == DC_BRUSH) return dcBrush;
     if (index == DC_PEN) return dcPen;
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) return StockFontObject();
     return nullptr;
 }
 

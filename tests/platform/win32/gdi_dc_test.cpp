@@ -186,7 +186,7 @@ TEST(GdiDraw, FillsAndLinesHonourOriginAndClip) {
     EXPECT_EQ(s.px(1, 1), 0xFF0A141Eu);
     EXPECT_EQ(s.px(4, 1), 0xFF0A141Eu);
     EXPECT_EQ(s.px(5, 1), 0u);
-    EXPECT_FALSE(ExtTextOutW(s.dc, 0, 0, 0, nullptr, L"x", 1, nullptr));  // text needs the fonts
+    EXPECT_TRUE(ExtTextOutW(s.dc, 0, 0, 0, nullptr, L"x", 1, nullptr));  // drawn with the stock font
 
     SelectClipRgn(s.dc, nullptr);
     SetViewportOrgEx(s.dc, 0, 0, nullptr);

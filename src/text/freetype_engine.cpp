@@ -1,0 +1,715 @@
+// The FreeType text engine: face requester over GetFontData, the three cache levels, font linking,
+// measuring and rendering.
+#include "text/freetype_engine.h"
+
+#include FT_OUTLINE_H
+#include FT_BITMAP_H
+#include FT_LCD_FILTER_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "platform/log/log.h"
+#include "platform/win32/text.h"
+#include "text/font_data_readers.h"
+#include "text/vertical_table.h"
+
+using CCriticalSectionLock = CCritSecLock;
+
+namespace {
+
+CFreeTypeFontEngine* g_engine = nullptr;
+
+constexpr uint32_t kDescriptionSweepAt = 100;
+constexpr size_t kDescriptionsKept = 10;
+constexpr size_t kSizedFacesKept = 5;
+constexpr uint32_t kGlyphSweepAfter = 5999;
+constexpr size_t kGlyphTrimAt = 6145;
+constexpr size_t kGlyphsKept = 4096;
+
+constexpr uint32_t kFlagVertical = 1;
+constexpr uint32_t kFlagMono = 2;
+constexpr BYTE NONANTIALIASED_QUALITY = 3;
+
+// The bytes of a face as FreeType reads them: GetFontData on a private context holding the face's font.
+struct FaceSource {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    DWORD table = 0;
+    FT_StreamRec stream{};
+
+    ~FaceSource() {
+        if (dc) DeleteDC(dc);
+        if (font) DeleteObject(font);
+    }
+};
+
+unsigned long ReadFaceBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
+    auto* source = static_cast<FaceSource*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek
+    const DWORD n =
+        GetFontData(source->dc, source->table, static_cast<DWORD>(offset), buffer, static_cast<DWORD>(count));
+    return n == GDI_ERROR ? 0 : n;
+}
+
+void CloseFaceStream(FT_Stream) {}
+
+std::unique_ptr<FaceSource> MakeSource(const std::wstring& face, LONG weight, bool italic) {
+    auto source = std::make_unique<FaceSource>();
+    LOGFONTW log;
+    log.lfHeight = -16;
+    log.lfWeight = weight;
+    log.lfItalic = italic ? 1 : 0;
+    log.lfCharSet = DEFAULT_CHARSET;
+    std::wcsncpy(log.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    source->font = CreateFontIndirectW(&log);
+    source->dc = CreateCompatibleDC(nullptr);
+    SelectObject(source->dc, source->font);
+    const DWORD collection = GetFontData(source->dc, kTtcfTag, 0, nullptr, 0);
+    source->table = collection != GDI_ERROR ? kTtcfTag : 0;
+    const DWORD size = GetFontData(source->dc, source->table, 0, nullptr, 0);
+    if (size == GDI_ERROR || size == 0) return nullptr;
+    source->stream.size = size;
+    source->stream.descriptor.pointer = source.get();
+    source->stream.read = ReadFaceBytes;
+    source->stream.close = CloseFaceStream;
+    return source;
+}
+
+void FinalizeFace(void* object) {
+    auto* face = static_cast<FT_Face>(object);
+    delete static_cast<FaceSource*>(face->generic.data);
+}
+
+std::vector<uint8_t> NameTable(HDC dc) {
+    const DWORD tag = MakeTableTag('n', 'a', 'm', 'e');
+    const DWORD size = GetFontData(dc, tag, 0, nullptr, 0);
+    std::vector<uint8_t> bytes;
+    if (size == GDI_ERROR || size == 0) return bytes;
+    bytes.resize(size);
+    if (GetFontData(dc, tag, 0, bytes.data(), size) != size) bytes.clear();
+    return bytes;
+}
+
+std::vector<uint8_t> NameTable(FT_Face face) {
+    FT_ULong length = 0;
+    std::vector<uint8_t> bytes;
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) != 0) return bytes;
+    bytes.resize(length);
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, bytes.data(), &length) != 0) bytes.clear();
+    return bytes;
+}
+
+std::u32string CodePoints(LPCWSTR text, int length) {
+    std::u32string out;
+    for (int i = 0; i < length; ++i) {
+        char32_t c = static_cast<char32_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+            const char32_t low = static_cast<char32_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+FT_Pos RoundAdvance(FT_Pos advance) { return (advance + 32) & ~FT_Pos{63}; }
+
+}  // namespace
+
+FT_Error FaceRequester(FTC_FaceID id, FT_Library, FT_Pointer data, FT_Face* face) {
+    return static_cast<CFreeTypeFontEngine*>(data)->OpenFace(id, face);
+}
+
+CFreeTypeCharData::~CFreeTypeCharData() {
+    if (glyph) FT_Done_Glyph(glyph);
+}
+
+CFreeTypeFontCache::~CFreeTypeFontCache() {
+    for (auto& [key, glyph] : glyphs) glyph->Release();
+}
+
+CFreeTypeFontInfo::~CFreeTypeFontInfo() {
+    for (CFreeTypeFontCache* cache : caches) cache->Release();
+    FreeVerticalTable(vertical);
+}
+
+struct CFreeTypeFontEngine::FaceRun {
+    CFreeTypeFontInfo* info = nullptr;
+    CFreeTypeFontCache* cache = nullptr;
+};
+
+struct CFreeTypeFontEngine::Layout {
+    struct Item {
+        CFreeTypeCharData* glyph = nullptr;  // null: drawn by no face
+        LONG x = 0;                          // pen position in pixels
+    };
+    std::vector<Item> items;
+    LONG width = 0;
+    LONG height = 0;
+    TEXTMETRICW tm;
+    std::vector<CFreeTypeFontInfo*> held;  // released when the layout ends
+
+    ~Layout() {
+        for (Item& item : items) {
+            if (item.glyph) item.glyph->Release();
+        }
+        for (CFreeTypeFontInfo* info : held) info->Release();
+    }
+};
+
+CFreeTypeFontEngine::CFreeTypeFontEngine() {
+    InitializeCriticalSection(&lock_);
+    for (auto& table : correction_) {
+        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    }
+}
+
+CFreeTypeFontEngine::~CFreeTypeFontEngine() {
+    {
+        CCriticalSectionLock lock(lock_);
+        if (manager_) FTC_Manager_Done(manager_);
+        for (CFreeTypeFontInfo* info : descriptions_) info->Release();
+        descriptions_.clear();
+        if (library_) FT_Done_FreeType(library_);
+    }
+    DeleteCriticalSection(&lock_);
+}
+
+void CFreeTypeFontEngine::FontLInit() {
+    CCriticalSectionLock lock(lock_);
+    TraceScope trace(L"CFreeTypeFontEngine::FontLInit");
+    if (FT_Init_FreeType(&library_) != 0) {
+        library_ = nullptr;
+        return;
+    }
+    if (FTC_Manager_New(library_, 10, 10, 0, FaceRequester, this, &manager_) != 0 ||
+        FTC_CMapCache_New(manager_, &cmapCache_) != 0 || FTC_ImageCache_New(manager_, &imageCache_) != 0) {
+        if (manager_) FTC_Manager_Done(manager_);
+        manager_ = nullptr;
+        FT_Done_FreeType(library_);
+        library_ = nullptr;
+        return;
+    }
+    if (lcdFilter_ >= 1 && lcdFilter_ <= 16)
+        FT_Library_SetLcdFilter(library_, static_cast<FT_LcdFilter>(lcdFilter_));
+    enabled_ = true;
+    links_.Init();
+    substitutes_.Init();
+}
+
+FT_Error CFreeTypeFontEngine::OpenFace(FTC_FaceID id, FT_Face* face) {
+    CFreeTypeFontInfo* info = nullptr;
+    for (CFreeTypeFontInfo* d : descriptions_) {
+        if (reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(d->id)) == id) info = d;
+    }
+    if (!info) {
+        Log(LOG_LEVEL_ERROR, L"[FT] 字体id不存在链表中");
+        return FT_Err_Invalid_Argument;
+    }
+    std::unique_ptr<FaceSource> source = MakeSource(info->faceName, info->weight, info->italic);
+    if (!source) return FT_Err_Cannot_Open_Resource;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &source->stream;
+    FT_Long index = 0;
+    if (source->table == kTtcfTag) {
+        // The member of the collection whose name table is the one of the selected font.
+        const std::vector<uint8_t> wanted = NameTable(source->dc);
+        FT_Face probe = nullptr;
+        if (FT_Open_Face(library_, &args, -1, &probe) != 0) return FT_Err_Cannot_Open_Resource;
+        const FT_Long count = probe->num_faces;
+        FT_Done_Face(probe);
+        for (index = 0; index < count; ++index) {
+            FaceSource temporary;
+            temporary.dc = source->dc;
+            temporary.table = source->table;
+            temporary.stream = source->stream;
+            temporary.stream.descriptor.pointer = &temporary;
+            FT_Open_Args probeArgs = args;
+            probeArgs.stream = &temporary.stream;
+            bool same = false;
+            if (FT_Open_Face(library_, &probeArgs, index, &probe) == 0) {
+                same = NameTable(probe) == wanted;
+                FT_Done_Face(probe);
+            }
+            temporary.dc = nullptr;  // owned by `source`
+            if (same) break;
+        }
+        if (index == count) return FT_Err_Cannot_Open_Resource;
+    }
+    const FT_Error error = FT_Open_Face(library_, &args, index, face);
+    if (error != 0) return error;
+    (*face)->generic.data = source.release();
+    (*face)->generic.finalizer = FinalizeFace;
+    return 0;
+}
+
+bool CFreeTypeFontEngine::Qualifies(HDC hdc) {
+    if (GetDeviceCaps(hdc, TECHNOLOGY) != DT_RASDISPLAY) return false;
+    wchar_t face[LF_FACESIZE];
+    if (GetTextFaceW(hdc, LF_FACESIZE, face) <= 0) return false;
+    OUTLINETEXTMETRICW otm;
+    TEXTMETRICW tm;
+    if (GetOutlineTextMetricsW(hdc, sizeof(otm), &otm) == 0 && !GetTextMetricsW(hdc, &tm)) return false;
+    if (!enabled_) return false;
+    const wchar_t* name = face[0] == L'@' ? face + 1 : face;
+    for (const std::wstring& excluded : excludedFaces) {
+        if (win32::EqualsNoCaseAscii(excluded, name)) return false;
+    }
+    return true;
+}
+
+bool CFreeTypeFontEngine::EnglishName(HDC hdc, const std::wstring& face, std::wstring* english) {
+    auto it = englishNames_.find(face);
+    if (it == englishNames_.end()) {
+        std::wstring name = ReadEnglishFamilyName(hdc);
+        if (name.empty()) {
+            Log(LOG_LEVEL_ERROR, L"找不到对应的英文字体名称, 可能这个字体本机不存在 %s", face.c_str());
+        }
+        it = englishNames_.emplace(face, name).first;
+    }
+    *english = it->second;
+    return !english->empty();
+}
+
+CFreeTypeFontInfo* CFreeTypeFontEngine::FindDescription(const std::wstring& face, LONG weight, bool italic) {
+    for (CFreeTypeFontInfo* info : descriptions_) {
+        if (info->faceName == face && info->weight == weight && info->italic == italic) {
+            info->mru = ++descriptionStamp_;
+            return info;
+        }
+    }
+    auto* info = new CFreeTypeFontInfo;
+    info->id = nextId_++;
+    info->mru = ++descriptionStamp_;
+    info->faceName = face;
+    info->weight = weight;
+    info->italic = italic;
+    {
+        // The metrics block of the face at a reference size.
+        LOGFONTW log;
+        log.lfHeight = -16;
+        log.lfWeight = weight;
+        log.lfItalic = italic ? 1 : 0;
+        std::wcsncpy(log.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = CreateFontIndirectW(&log);
+        SelectObject(dc, font);
+        OUTLINETEXTMETRICW otm;
+        if (GetOutlineTextMetricsW(dc, sizeof(otm), &otm) != 0) {
+            std::memcpy(info->metrics, &otm, std::min(sizeof(otm), sizeof(info->metrics)));
+        }
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    int32_t word3 = 0;
+    std::memcpy(&word3, info->metrics + 12, 4);
+    info->boldStrength = weight > FW_NORMAL ? (weight - FW_NORMAL) / 8 + 4 * word3 : 0;
+    descriptions_.push_back(info);
+    if (++descriptionCounter_ > kDescriptionSweepAt) {
+        std::sort(descriptions_.begin(), descriptions_.end(),
+                  [](const CFreeTypeFontInfo* a, const CFreeTypeFontInfo* b) { return a->mru > b->mru; });
+        while (descriptions_.size() > kDescriptionsKept) {
+            CFreeTypeFontInfo* old = descriptions_.back();
+            descriptions_.pop_back();
+            FTC_Manager_RemoveFaceID(manager_, reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(old->id)));
+            old->Release();
+        }
+        for (CFreeTypeFontInfo* d : descriptions_) d->mru = 0;
+        descriptionCounter_ = 0;
+        descriptionStamp_ = 0;
+        info->mru = ++descriptionStamp_;
+    }
+    return info;
+}
+
+CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size,
+                                                       bool italic) {
+    const FTC_FaceID faceId = reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(info->id));
+    uint32_t stamp = 0;
+    for (CFreeTypeFontCache* c : info->caches) stamp = std::max(stamp, c->mru);
+    for (CFreeTypeFontCache* c : info->caches) {
+        if (c->size == size && c->faceId == faceId && c->italic == italic) {
+            c->mru = stamp + 1;
+            return c;
+        }
+    }
+    auto* cache = new CFreeTypeFontCache;
+    cache->id = nextId_++;
+    cache->mru = stamp + 1;
+    cache->size = size;
+    cache->faceId = faceId;
+    cache->italic = italic;
+    info->caches.push_back(cache);
+    if (info->caches.size() > kSizedFacesKept) {
+        std::sort(info->caches.begin(), info->caches.end(),
+                  [](const CFreeTypeFontCache* a, const CFreeTypeFontCache* b) { return a->mru > b->mru; });
+        while (info->caches.size() > kSizedFacesKept) {
+            CFreeTypeFontCache* old = info->caches.back();
+            info->caches.pop_back();
+            if (old == cache) {  // never the one just asked for
+                info->caches.insert(info->caches.begin(), old);
+                continue;
+            }
+            old->Release();
+        }
+        for (CFreeTypeFontCache* c : info->caches) c->mru = 0;
+        cache->mru = 1;
+    }
+    return cache;
+}
+
+CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache,
+                                                  FT_Face face, uint32_t code, uint32_t index,
+                                                  uint32_t flags) {
+    const uint64_t key = (uint64_t{flags} << 32) | index;
+    if (auto it = cache->glyphs.find(key); it != cache->glyphs.end()) {
+        it->second->mru = ++cache->FreeTypeMruCounter;
+        it->second->AddRef();  // the caller's reference
+        return it->second;
+    }
+    const bool vertical = flags & kFlagVertical;
+    FT_Int32 load = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+    if (vertical) load |= FT_LOAD_VERTICAL_LAYOUT;
+    const bool synthItalic = cache->italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
+    if (FT_Load_Glyph(face, index, load) != 0) return nullptr;
+    FT_GlyphSlot slot = face->glyph;
+    FT_Pos advance = vertical ? slot->advance.y : slot->advance.x;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (synthItalic) {
+            FT_Matrix shear{0x10000, 5 * 4096, 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+        const bool synthBold = info->boldStrength > 0 && !(face->style_flags & FT_STYLE_FLAG_BOLD);
+        if (synthBold) {
+            const FT_Pos strength = info->boldStrength;
+            if (boldMode == 1) {
+                FT_Outline_Embolden(&slot->outline, strength / 2);
+            } else if (boldMode == 2) {
+                FT_Outline_Embolden(&slot->outline, strength);
+            } else {
+                FT_Outline_EmboldenXY(&slot->outline, strength, strength);
+            }
+            advance += strength;
+        }
+    }
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(slot, &glyph) != 0) return nullptr;
+    const FT_Render_Mode mode = (flags & kFlagMono) ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    if (glyph->format != FT_GLYPH_FORMAT_BITMAP && FT_Glyph_To_Bitmap(&glyph, mode, nullptr, 1) != 0) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    auto* data = new CFreeTypeCharData;
+    data->code = code;
+    data->index = index;
+    data->faceData = flags;
+    data->glyph = glyph;
+    const FT_Bitmap& bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph)->bitmap;
+    data->bytes = static_cast<size_t>(std::abs(bitmap.pitch)) * bitmap.rows + 52;
+    data->advance = RoundAdvance(advance);
+    data->mru = ++cache->FreeTypeMruCounter;
+    if (!cache->caching) return data;  // the caller owns the only reference
+    cache->glyphs.emplace(key, data);
+    if (++cache->FreeTypeGCCounter > kGlyphSweepAfter) {
+        cache->FreeTypeGCCounter = 0;
+        cache->FreeTypeMruCounter = 0;
+        if (cache->glyphs.size() >= kGlyphTrimAt) {
+            std::vector<std::pair<uint64_t, CFreeTypeCharData*>> all(cache->glyphs.begin(),
+                                                                     cache->glyphs.end());
+            std::nth_element(all.begin(), all.begin() + kGlyphsKept, all.end(),
+                             [](const auto& a, const auto& b) { return a.second->mru > b.second->mru; });
+            for (size_t i = kGlyphsKept; i < all.size(); ++i) {
+                cache->glyphs.erase(all[i].first);
+                if (all[i].second != data) all[i].second->Release();
+            }
+            for (auto& [k, g] : cache->glyphs) g->mru = 0;
+            if (!cache->glyphs.count(key)) return data;  // swept already: the caller owns it
+        }
+    }
+    data->AddRef();  // the caller's reference; the table keeps its own
+    return data;
+}
+
+bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool render, Layout* out) {
+    wchar_t faceName[LF_FACESIZE] = {};
+    GetTextFaceW(hdc, LF_FACESIZE, faceName);
+    const bool vertical = faceName[0] == L'@';
+    const std::wstring localName = vertical ? faceName + 1 : faceName;
+    LOGFONTW log;
+    HGDIOBJ current = GetCurrentObject(hdc, OBJ_FONT);
+    if (!current) current = GetStockObject(SYSTEM_FONT);
+    if (GetObjectW(current, sizeof(log), &log) == 0) return false;
+    if (!GetTextMetricsW(hdc, &out->tm)) return false;
+
+    std::wstring english;
+    if (!EnglishName(hdc, localName, &english)) return false;
+    english = substitutes_.Map(english);
+    const LONG weight = log.lfWeight > 0 ? log.lfWeight : FW_NORMAL;
+    const bool italic = log.lfItalic != 0;
+    // The em of the selected font as the GDI stand-in sizes it.
+    FT_F26Dot6 em = 0;
+    {
+        OUTLINETEXTMETRICW otm;
+        if (GetOutlineTextMetricsW(hdc, sizeof(otm), &otm) == 0) return false;
+        em = log.lfHeight < 0 ? FT_F26Dot6{-log.lfHeight} * 64
+                              : FT_F26Dot6{out->tm.tmHeight - out->tm.tmInternalLeading} * 64;
+        if (log.lfHeight == 0) em = 16 * 64;
+    }
+    uint32_t flags = vertical ? kFlagVertical : 0;
+    if (log.lfQuality == NONANTIALIASED_QUALITY) flags |= kFlagMono;
+
+    // The faces of the run: the font's own, then its link list.
+    std::vector<FaceRun> faces;
+    auto addFace = [&](const std::wstring& name) {
+        CFreeTypeFontInfo* info = FindDescription(name, weight, italic);
+        info->AddRef();
+        out->held.push_back(info);
+        faces.push_back(FaceRun{info, nullptr});
+    };
+    addFace(english);
+    bool linksAdded = false;
+
+    lastRunFaces_.clear();
+    const int extra = GetTextCharacterExtra(hdc);
+    LONG pen = 0;
+    for (char32_t c : chars) {
+        CFreeTypeCharData* glyph = nullptr;
+        std::wstring usedFace;
+        for (size_t f = 0;; ++f) {
+            if (f == faces.size()) {
+                if (linksAdded) break;
+                linksAdded = true;
+                for (const std::wstring& link : links_.Get(english, log.lfCharSet)) addFace(link);
+                if (f == faces.size()) break;
+            }
+            FaceRun& run = faces[f];
+            const FTC_FaceID id = reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(run.info->id));
+            FT_UInt index = FTC_CMapCache_Lookup(cmapCache_, id, -1, c);
+            if (index == 0) continue;
+            FTC_ScalerRec scaler{};
+            scaler.face_id = id;
+            scaler.width = 0;
+            scaler.height = static_cast<FT_UInt>(em);
+            scaler.pixel = 0;
+            scaler.x_res = scaler.y_res = 72;
+            FT_Size size = nullptr;
+            const FT_Error error = FTC_Manager_LookupSize(manager_, &scaler, &size);
+            if (error != 0) {
+                Log(LOG_LEVEL_ERROR, L"[FT] FTC_Manager_LookupSize失败 %d", error);
+                continue;
+            }
+            if (!run.cache) {
+                run.cache = FindSizedFace(run.info, em, italic);
+            }
+            uint32_t glyphFlags = flags;
+            const bool verticalChar = vertical && c >= 0x80 && c <= 0xFFFF && !(c >= 0xFF61 && c <= 0xFF9F);
+            if (!verticalChar) glyphFlags &= ~kFlagVertical;
+            if (verticalChar) {
+                if (!run.info->verticalLoaded) {
+                    run.info->vertical = LoadVerticalTable(size->face);
+                    run.info->verticalLoaded = true;
+                }
+                if (const uint32_t alternate = GetVerticalGlyph(run.info->vertical, index)) index = alternate;
+            }
+            glyph = FindGlyph(run.info, run.cache, size->face, c, index, glyphFlags);
+            if (glyph) {
+                usedFace = run.info->faceName;
+                break;
+            }
+        }
+        Layout::Item item;
+        item.x = pen;
+        if (glyph) {
+            item.glyph = glyph;
+            pen += static_cast<LONG>(glyph->advance >> 6);
+        } else {
+            // No face covers it: nothing drawn, the pen moves by the GDI width.
+            ABC abc;
+            INT width = 0;
+            SIZE extent;
+            const wchar_t w = static_cast<wchar_t>(c);
+            if (GetCharABCWidthsW(hdc, c, c, &abc)) {
+                pen += abc.abcA + static_cast<LONG>(abc.abcB) + abc.abcC;
+            } else if (GetCharWidth32W(hdc, c, c, &width)) {
+                pen += width;
+            } else if (GetTextExtentPoint32W(hdc, &w, 1, &extent)) {
+                pen += extent.cx;
+            }
+        }
+        pen += extra;
+        out->items.push_back(item);
+        lastRunFaces_.push_back(usedFace);
+    }
+    (void)render;
+    out->width = pen;
+    out->height = out->tm.tmHeight + (log.lfUnderline ? 2 : 0);
+    return true;
+}
+
+BOOL CFreeTypeFontEngine::GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
+    CCriticalSectionLock lock(lock_);
+    if (!enabled_ || !text || length <= 0 || !Qualifies(hdc))
+        return GetTextExtentPoint32W(hdc, text, length, size);
+    if (!size) return FALSE;
+    Layout layout;
+    if (!LayoutText(hdc, CodePoints(text, length), false, &layout)) return FALSE;
+    *size = SIZE{layout.width, layout.height};
+    return TRUE;
+}
+
+HBITMAP CFreeTypeFontEngine::GetTextRender(HDC hdc, LPCWSTR text, int length, RECT* margins) {
+    CCriticalSectionLock lock(lock_);
+    if (!enabled_ || !text || !Qualifies(hdc)) return nullptr;
+    if (length < 1) length = static_cast<int>(std::wcslen(text));
+    if (length < 1) return nullptr;
+    Layout layout;
+    if (!LayoutText(hdc, CodePoints(text, length), true, &layout)) return nullptr;
+    const LONG h = layout.tm.tmHeight, m = layout.tm.tmMaxCharWidth;
+    const RECT margin{h / 8, m / 8, h / 8, m / 8};
+    if (margins) *margins = margin;
+    const LONG width = layout.width + margin.left + margin.right;
+    const LONG height = layout.height + margin.top + margin.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap =
+        width > 0 && height > 0 ? CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!bitmap) {
+        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(),
+            width, height);
+        return nullptr;
+    }
+    const COLORREF colour = GetTextColor(hdc);
+    const uint32_t cr = GetRValue(colour), cg = GetGValue(colour), cb = GetBValue(colour);
+    const LONG stride = width * 4;
+    auto row = [&](LONG y) {
+        return static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(height - 1 - y) * stride;
+    };
+    const LONG baseline = margin.top + layout.tm.tmAscent;
+    for (const Layout::Item& item : layout.items) {
+        if (!item.glyph) continue;
+        const auto* bg = reinterpret_cast<FT_BitmapGlyph>(item.glyph->glyph);
+        const FT_Bitmap& b = bg->bitmap;
+        const LONG left = margin.left + item.x + bg->left;
+        const LONG top = baseline - bg->top;
+        for (unsigned gy = 0; gy < b.rows; ++gy) {
+            const LONG y = top + static_cast<LONG>(gy);
+            if (y < 0 || y >= height) continue;
+            const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(gy) * b.pitch;
+            uint8_t* dst = row(y);
+            for (unsigned gx = 0; gx < b.width; ++gx) {
+                const LONG x = left + static_cast<LONG>(gx);
+                if (x < 0 || x >= width) continue;
+                uint8_t* p = dst + 4 * x;
+                if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
+                    if (!(src[gx >> 3] & (0x80 >> (gx & 7)))) continue;
+                    p[0] = static_cast<uint8_t>(cb);
+                    p[1] = static_cast<uint8_t>(cg);
+                    p[2] = static_cast<uint8_t>(cr);
+                    p[3] = 255;
+                    continue;
+                }
+                const uint32_t t = src[gx];
+                if (t == 0) continue;
+                p[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[0] * (255 - t) + cb * t) / 256));
+                p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[1] * (255 - t) + cg * t) / 256));
+                p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[2] * (255 - t) + cr * t) / 256));
+                p[3] = static_cast<uint8_t>(t);
+            }
+        }
+    }
+    return bitmap;
+}
+
+size_t CFreeTypeFontEngine::DescriptionCount() {
+    CCriticalSectionLock lock(lock_);
+    return descriptions_.size();
+}
+
+size_t CFreeTypeFontEngine::GlyphCount(HDC hdc) {
+    CCriticalSectionLock lock(lock_);
+    wchar_t face[LF_FACESIZE] = {};
+    if (GetTextFaceW(hdc, LF_FACESIZE, face) <= 0) return 0;
+    std::wstring english;
+    if (!EnglishName(hdc, face[0] == L'@' ? face + 1 : face, &english)) return 0;
+    LOGFONTW log;
+    GetObjectW(GetCurrentObject(hdc, OBJ_FONT), sizeof(log), &log);
+    const LONG weight = log.lfWeight > 0 ? log.lfWeight : FW_NORMAL;
+    for (CFreeTypeFontInfo* info : descriptions_) {
+        if (info->faceName != english || info->weight != weight || info->italic != (log.lfItalic != 0))
+            continue;
+        const FT_F26Dot6 em = FT_F26Dot6{log.lfHeight < 0 ? -log.lfHeight : 16} * 64;
+        for (CFreeTypeFontCache* c : info->caches) {
+            if (c->size == em) return c->glyphs.size();
+        }
+    }
+    return 0;
+}
+
+std::vector<std::wstring> CFreeTypeFontEngine::LastRunFaces() {
+    CCriticalSectionLock lock(lock_);
+    return lastRunFaces_;
+}
+
+int FTEnigne_Initialize() {
+    TraceScope trace(L"FTEnigne_Initialize");
+    if (g_engine) return 0;
+    g_engine = new CFreeTypeFontEngine;
+    g_engine->FontLInit();
+    // Warm the caches with a two-character sample.
+    LOGFONTW log;
+    log.lfHeight = -16;
+    log.lfWeight = FW_NORMAL;
+    log.lfCharSet = DEFAULT_CHARSET;
+    std::wcscpy(log.lfFaceName, L"simsun");
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectW(&log);
+    SelectObject(dc, font);
+    SIZE size;
+    FTEngine_GetTextExtentPoint32(dc, L"中A", 2, &size);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return 0;
+}
+
+void FTEngine_Uninitialize() {
+    TraceScope trace(L"FTEngine_Uninitialize");
+    delete g_engine;
+    g_engine = nullptr;
+}
+
+CFreeTypeFontEngine* FTEngine_Get() { return g_engine; }
+
+BOOL FTEngine_GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
+    if (!g_engine) return FALSE;
+    try {
+        return g_engine->GetTextExtentPoint32(hdc, text, length, size);
+    } catch (const std::exception&) {
+        Log(LOG_LEVEL_ERROR, L"FTEngine_GetTextExtentPoint32异常");
+        return FALSE;
+    }
+}
+
+HBITMAP FTEngine_GetTextRender(HDC hdc, LPCWSTR text, int length, RECT* margins) {
+    if (!g_engine) return nullptr;
+    try {
+        return g_engine->GetTextRender(hdc, text, length, margins);
+    } catch (const std::exception&) {
+        Log(LOG_LEVEL_ERROR, L"FTEngine_GetTextRender异常");
+        return nullptr;
+    }
+}

@@ -1,0 +1,299 @@
+// The string render cache, the uncached measurement and the GDI renderer.
+#include "text/string_render.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "imaging/pixel_routines.h"
+#include "platform/log/log.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/text.h"
+#include "text/freetype_engine.h"
+#include "text/freetype_switch.h"
+
+namespace {
+
+constexpr size_t kCacheLimit = 100;
+constexpr int kNoTextFlag = 0x40000000;
+
+struct KeyHash {
+    size_t operator()(const StringRenderKey& k) const { return k.hash; }
+};
+
+// One per process, made on first use; lives to the end of the process so renders released late find it.
+struct RenderCache {
+    CRITICAL_SECTION lock;
+    std::list<StringRenderKey> order;  // oldest first
+    std::unordered_map<StringRenderKey, std::pair<CStringRender*, std::list<StringRenderKey>::iterator>,
+                       KeyHash>
+        entries;
+
+    RenderCache() { InitializeCriticalSection(&lock); }
+};
+
+RenderCache& Cache() {
+    static RenderCache* cache = new RenderCache;
+    return *cache;
+}
+
+// Owns a font made from a record and a memory context with it selected.
+class FontContext {
+public:
+    explicit FontContext(const LOGFONTW& log) {
+        dc_ = CreateCompatibleDC(nullptr);
+        font_ = CreateFontIndirectW(&log);
+        if (dc_ && font_) previous_ = SelectObject(dc_, font_);
+    }
+    ~FontContext() {
+        if (dc_ && previous_) SelectObject(dc_, previous_);
+        if (dc_) DeleteDC(dc_);
+        if (font_) DeleteObject(font_);
+    }
+    FontContext(const FontContext&) = delete;
+    FontContext& operator=(const FontContext&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_ = nullptr;
+    HFONT font_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
+
+bool CurrentFont(HDC hdc, LOGFONTW* log) {
+    HGDIOBJ font = GetCurrentObject(hdc, OBJ_FONT);
+    if (!font) return false;
+    return GetObjectW(font, sizeof(LOGFONTW), log) == static_cast<int>(sizeof(LOGFONTW));
+}
+
+// The text a length selects: negative = up to the terminator.
+std::wstring Slice(LPCWSTR text, int length) {
+    if (length < 0) return std::wstring(text);
+    return std::wstring(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+uint32_t StringRenderCrc(uint32_t crc, const void* data, size_t size) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+StringRenderKey::StringRenderKey(const LogFontBytes& f, std::u16string t, uint32_t c)
+    : font(f), text(std::move(t)), colour(c) {
+    hash = StringRenderCrc(0, font.data(), font.size());
+    std::string bytes;
+    for (char16_t u : text) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    hash = StringRenderCrc(hash, bytes.data(), bytes.size());
+    const uint8_t colourBytes[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                                    static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
+    hash = StringRenderCrc(hash, colourBytes, 4);
+}
+
+CStringRender::CStringRender(const StringRenderKey& key, const LOGFONTW& font) {
+    FontContext context(font);
+    HDC dc = context.dc();
+    if (!dc) return;
+    const COLORREF colour = key.colour & 0x00FFFFFF;
+    SetTextColor(dc, colour);
+    const std::wstring text = win32::Utf16ToWide(key.text);
+    margins_ = RECT{20, 20, 20, 20};
+    if (IsFreeTypeTextEnabled()) {
+        bitmap_ = FTEngine_GetTextRender(dc, text.c_str(), static_cast<int>(text.size()), &margins_);
+        byFreeType_ = bitmap_ != nullptr;
+    }
+    if (!bitmap_ && !RenderWithGdi(dc, text, colour)) return;
+    BITMAP info;
+    GetObjectW(bitmap_, sizeof(info), &info);
+    textSize_ =
+        SIZE{info.bmWidth - margins_.left - margins_.right, info.bmHeight - margins_.top - margins_.bottom};
+}
+
+bool CStringRender::RenderWithGdi(HDC dc, const std::wstring& text, COLORREF colour) {
+    TEXTMETRICW tm;
+    SIZE extent;
+    if (!GetTextMetricsW(dc, &tm) ||
+        !GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+        return false;
+    margins_ = RECT{tm.tmHeight / 8, tm.tmMaxCharWidth / 8, tm.tmHeight / 8, tm.tmMaxCharWidth / 8};
+    const LONG width = extent.cx + margins_.left + margins_.right;
+    const LONG height = extent.cy + margins_.top + margins_.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+        Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(),
+            width, height);
+        return false;
+    }
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, margins_.left, margins_.top, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, previous);
+    // The white drawing's luminance becomes the opacity of the colour.
+    const uint32_t cr = GetRValue(colour), cg = GetGValue(colour), cb = GetBValue(colour);
+    auto* p = static_cast<uint8_t*>(bits);
+    for (LONG i = 0; i < width * height; ++i, p += 4) {
+        const uint32_t l = static_cast<uint32_t>(std::lround(0.114 * p[0] + 0.299 * p[2] + 0.587 * p[1]));
+        if (l == 0) {
+            std::memset(p, 0, 4);
+            continue;
+        }
+        p[0] = static_cast<uint8_t>(std::min<uint32_t>(255, l * cb / 256));
+        p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, l * cg / 256));
+        p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, l * cr / 256));
+        p[3] = static_cast<uint8_t>(std::min<uint32_t>(255, l * 255 / 256));
+    }
+    bitmap_ = bitmap;
+    return true;
+}
+
+CStringRender::~CStringRender() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+void CStringRender::AddRef() { InterlockedIncrement(&refs_); }
+
+void CStringRender::Release() {
+    if (InterlockedDecrement(&refs_) == 0) delete this;
+}
+
+HRESULT InternalGetStrRect(LPCWSTR text, HDC hdc, int length, SIZE* size) {
+    if (!hdc || !text || !size) return E_INVALIDARG;
+    if (length < 0) length = static_cast<int>(std::wcslen(text));
+    if (length == 0 || (length & kNoTextFlag)) {
+        *size = SIZE{};
+        return S_OK;
+    }
+    LOGFONTW log;
+    if (!CurrentFont(hdc, &log)) return E_INVALIDARG;
+    FontContext context(log);
+    if (IsFreeTypeTextEnabled() && FTEngine_GetTextExtentPoint32(context.dc(), text, length, size))
+        return S_OK;
+    if (GetTextExtentPoint32W(context.dc(), text, length, size)) return S_OK;
+    const DWORD error = GetLastError();
+    Log(LOG_LEVEL_ERROR, L"[InternalGetStrRect] GetTextExtentPoint32(%08X,%s,%d)=FALSE %08X",
+        static_cast<unsigned>(reinterpret_cast<uintptr_t>(hdc)), Slice(text, length).c_str(), length, error);
+    return E_FAIL;
+}
+
+HRESULT MeasureString(LPCWSTR text, HDC hdc, SIZE* size, int length) {
+    if (!size || !text) return E_INVALIDARG;
+    RenderCache& cache = Cache();
+    CCritSecLock lock(cache.lock);
+    if (length < 0) length = static_cast<int>(std::wcslen(text));
+    if (length == 0 || (length & kNoTextFlag)) {
+        *size = SIZE{};
+        return S_OK;
+    }
+    LOGFONTW log;
+    if (CurrentFont(hdc, &log)) {
+        const StringRenderKey key(LogFontToBytes(log), win32::WideToUtf16(Slice(text, length)), 0);
+        if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+            *size = it->second.first->TextSize();
+            return S_OK;
+        }
+    }
+    return SUCCEEDED(InternalGetStrRect(text, hdc, length, size)) ? S_OK : E_FAIL;
+}
+
+namespace {
+
+CStringRender* GetRender(HDC hdc, const std::wstring& text, uint32_t colour) {
+    LOGFONTW log;
+    if (!CurrentFont(hdc, &log)) return nullptr;
+    RenderCache& cache = Cache();
+    CCritSecLock lock(cache.lock);
+    StringRenderKey key(LogFontToBytes(log), win32::WideToUtf16(text), colour);
+    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+        cache.order.splice(cache.order.end(), cache.order, it->second.second);
+        it->second.first->AddRef();
+        return it->second.first;
+    }
+    auto* render = new CStringRender(key, log);
+    if (!render->IsValid()) {
+        render->Release();
+        return nullptr;
+    }
+    cache.order.push_back(key);
+    cache.entries.emplace(std::move(key), std::make_pair(render, std::prev(cache.order.end())));
+    while (cache.entries.size() > kCacheLimit) {
+        auto oldest = cache.entries.find(cache.order.front());
+        oldest->second.first->Release();
+        cache.entries.erase(oldest);
+        cache.order.pop_front();
+    }
+    render->AddRef();
+    return render;
+}
+
+}  // namespace
+
+HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t colour, BYTE opacity) {
+    if (!text) return E_INVALIDARG;
+    const std::wstring s = Slice(text, length);
+    if (s.empty()) return E_INVALIDARG;
+    CStringRender* render = GetRender(hdc, s, colour);
+    if (!render) return E_FAIL;
+    const RECT& m = render->Margins();
+    const SIZE t = render->TextSize();
+    const RECT destination{x - m.left, y - m.top, x + t.cx + m.right, y + t.cy + m.bottom};
+    RECT clip;
+    if (GetClipBox(hdc, &clip) != NULLREGION) {
+        const int saved = SaveDC(hdc);
+        BITMAP source;
+        GetObjectW(render->Bitmap(), sizeof(source), &source);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+        Bmp32_BlendToDC(&source, hdc, &destination, blend);
+        RestoreDC(hdc, saved);
+    }
+    render->Release();
+    return S_OK;
+}
+
+CStringRender* PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour) {
+    LOGFONTW log;
+    if (!text || !CurrentFont(hdc, &log)) return nullptr;
+    RenderCache& cache = Cache();
+    CCritSecLock lock(cache.lock);
+    const StringRenderKey key(LogFontToBytes(log), win32::WideToUtf16(text), colour);
+    auto it = cache.entries.find(key);
+    if (it == cache.entries.end()) return nullptr;
+    it->second.first->AddRef();
+    return it->second.first;
+}
+
+size_t StringRenderCacheSize() {
+    RenderCache& cache = Cache();
+    CCritSecLock lock(cache.lock);
+    return cache.entries.size();
+}
+
+void ClearStringRenderCache() {
+    RenderCache& cache = Cache();
+    CCritSecLock lock(cache.lock);
+    for (auto& [key, entry] : cache.entries) entry.first->Release();
+    cache.entries.clear();
+    cache.order.clear();
+}

@@ -1,0 +1,185 @@
+#include "uifw/win32_paint_context.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "imaging/bitmap32.h"
+#include "imaging/pixel_routines.h"
+#include "imaging/utility/hdc.h"
+
+namespace uifw {
+
+namespace {
+
+// Colours come packed red, green, blue, opacity; bitmaps hold premultiplied pixels, so a fill of a
+// translucent colour stores the colour scaled by its opacity.
+DWORD Premultiplied(DWORD colour, BYTE alpha) {
+    auto scale = [&](int shift) { return ((colour >> shift) & 0xFF) * alpha / 255; };
+    return scale(0) | (scale(8) << 8) | (scale(16) << 16);
+}
+
+}  // namespace
+
+CWin32PaintContext::CWin32PaintContext() { dc_ = CreateCompatibleDC(nullptr); }
+
+CWin32PaintContext::CWin32PaintContext(CWin32Image* image) : CWin32PaintContext() { image_ = image; }
+
+CWin32PaintContext::CWin32PaintContext(int width, int height) : CWin32PaintContext() {
+    HBITMAP bitmap = Bmp32_Create(dc_, width, height, nullptr);
+    if (!bitmap) return;
+    owned_ = std::make_unique<CWin32Image>(bitmap);
+    image_ = owned_.get();
+}
+
+CWin32PaintContext::~CWin32PaintContext() {
+    if (dc_) DeleteDC(dc_);
+}
+
+SIZE CWin32PaintContext::GetSize() const { return Bmp32_GetSize(GetBitmap()); }
+
+bool CWin32PaintContext::View(BITMAP* out) const {
+    HBITMAP bitmap = GetBitmap();
+    if (!bitmap || !out) return false;
+    return GetObjectW(bitmap, sizeof(BITMAP), out) != 0 && out->bmBits != nullptr;
+}
+
+// ---- text: arrives with the text engine ----
+
+HRESULT CWin32PaintContext::SetFont(const LOGFONTW&) { return dc_ ? E_NOTIMPL : E_FAIL; }
+
+HRESULT CWin32PaintContext::MeasureText(SIZE* out, const wchar_t*, int) {
+    if (out) *out = SIZE{16, 16};
+    return E_NOTIMPL;
+}
+
+HRESULT CWin32PaintContext::DrawTextClipped(const RECT&, int, int, const wchar_t*, int, DWORD) {
+    return E_NOTIMPL;
+}
+
+HRESULT CWin32PaintContext::DrawTextAt(int, int, const wchar_t*, int, DWORD) { return E_NOTIMPL; }
+
+HRESULT CWin32PaintContext::GetTextMetrics(TEXTMETRICW*) { return E_NOTIMPL; }
+
+int CWin32PaintContext::SetTextOption(int value) { return std::exchange(textOption_, value); }
+
+// ---- fills, lines and pixels ----
+
+HRESULT CWin32PaintContext::FillColorRect(int x, int y, int width, int height, DWORD colour, BYTE alpha) {
+    BITMAP view;
+    if (!View(&view)) return E_FAIL;
+    const RECT r{x, y, x + width, y + height};
+    return Bmp32_FillRect(&view, &r, Premultiplied(colour, alpha), alpha);
+}
+
+HRESULT CWin32PaintContext::AlphaFillRect(int x, int y, int width, int height, DWORD colour, BYTE alpha) {
+    BITMAP view;
+    if (!View(&view)) return E_FAIL;
+    const RECT r{x, y, x + width, y + height};
+    return Bmp32_BlendFillRect(&r, colour, &view, BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA});
+}
+
+HRESULT CWin32PaintContext::DrawLine(int, DWORD colour, BYTE opacity, int x1, int y1, int x2, int y2) {
+    BITMAP view;
+    if (!View(&view)) return E_FAIL;
+    return Bmp32_DrawLine(&view, colour, opacity, x1, y1, x2, y2);
+}
+
+HRESULT CWin32PaintContext::ReadPixel(int x, int y, DWORD* colour) {
+    BITMAP view;
+    if (!View(&view) || !colour) return E_FAIL;
+    return Bmp32_GetPixel(&view, x, y, colour);
+}
+
+HRESULT CWin32PaintContext::WritePixel(int x, int y, DWORD colour) {
+    BITMAP view;
+    if (!View(&view)) return E_FAIL;
+    return Bmp32_SetPixel(&view, x, y, colour, static_cast<BYTE>(colour >> 24));
+}
+
+// ---- pictures ----
+
+HRESULT CWin32PaintContext::DrawImageAt(int x, int y, IImage* image, BYTE constantAlpha) {
+    int w = 0, h = 0;
+    if (!image || FAILED(image->GetSize(&w, &h))) return E_INVALIDARG;
+    return StretchImage(RECT{x, y, x + w, y + h}, image, RECT{0, 0, w, h}, constantAlpha);
+}
+
+HRESULT CWin32PaintContext::DrawImageIn(const RECT& rect, IImage* image, BYTE constantAlpha) {
+    int w = 0, h = 0;
+    if (!image || FAILED(image->GetSize(&w, &h))) return E_INVALIDARG;
+    return StretchImage(rect, image, RECT{0, 0, w, h}, constantAlpha);
+}
+
+HRESULT CWin32PaintContext::StretchImage(const RECT& dst, IImage* image, const RECT& src,
+                                         BYTE constantAlpha) {
+    if (!image || !image->IsValid() || !GetBitmap() || !dc_) return E_INVALIDARG;
+    HRESULT hr;
+    {
+        // The bitmap is selected only while something draws into it, so that other contexts can draw
+        // it in turn.
+        CBitmapDC selected(dc_, GetBitmap());
+        hr = image->Draw(dc_, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, src.left,
+                         src.top, src.right - src.left, src.bottom - src.top, constantAlpha);
+    }
+    if (SUCCEEDED(hr)) image->Play();
+    return hr;
+}
+
+HRESULT CWin32PaintContext::DrawContext(const RECT& dst, IPaintContext* other, const RECT& src,
+                                        BYTE constantAlpha) {
+    if (!other) return E_INVALIDARG;
+    return StretchImage(dst, other->GetBitmapImage(), src, constantAlpha);
+}
+
+HRESULT CWin32PaintContext::CopyContext(const RECT& dst, IPaintContext* other, const RECT& src) {
+    IImage* image = other ? other->GetBitmapImage() : nullptr;
+    if (!image || !image->IsValid() || !GetBitmap()) return E_INVALIDARG;
+    BITMAP to, from;
+    if (!View(&to) || GetObjectW(image->CurrentBitmap(), sizeof(BITMAP), &from) == 0) return E_FAIL;
+    // Plain replacement, nearest pixel when the sizes differ.
+    return Bmp32_StretchBlit(&to, &dst, &from, &src, 0);
+}
+
+HRESULT CWin32PaintContext::BlitImage(int x, int y, int w, int h, IImage* image, int sx, int sy, int sw,
+                                      int sh) {
+    if (!image || !image->IsValid()) return E_INVALIDARG;
+    BITMAP to, from;
+    if (!View(&to) || GetObjectW(image->CurrentBitmap(), sizeof(BITMAP), &from) == 0) return E_FAIL;
+    const RECT d{x, y, x + w, y + h};
+    const RECT s{sx, sy, sx + sw, sy + sh};
+    return Bmp32_StretchBlit(&to, &d, &from, &s, blendMode_);
+}
+
+HRESULT CWin32PaintContext::BlitImageRect(const RECT& dst, IImage* image, const RECT& src) {
+    return BlitImage(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, image, src.left, src.top,
+                     src.right - src.left, src.bottom - src.top);
+}
+
+// ---- blending onto other device contexts ----
+
+HRESULT CWin32PaintContext::BlendTo(HDC target, const RECT& dst, const RECT& src, BYTE alpha) {
+    HBITMAP bitmap = GetBitmap();
+    if (!target || !bitmap || !dc_) return E_FAIL;
+    const SIZE size = Bmp32_GetSize(bitmap);
+    const RECT s{std::max<LONG>(src.left, 0), std::max<LONG>(src.top, 0), std::min<LONG>(src.right, size.cx),
+                 std::min<LONG>(src.bottom, size.cy)};
+    if (s.left >= s.right || s.top >= s.bottom) return E_FAIL;
+    CBitmapDC selected(dc_, bitmap);
+    return AlphaBlend(target, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, dc_, s.left,
+                      s.top, s.right - s.left, s.bottom - s.top,
+                      BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA})
+               ? S_OK
+               : E_FAIL;
+}
+
+HRESULT CWin32PaintContext::BlendToAt(HDC target, int x, int y, BYTE alpha) {
+    const SIZE size = GetSize();
+    return BlendTo(target, RECT{x, y, x + size.cx, y + size.cy}, RECT{0, 0, size.cx, size.cy}, alpha);
+}
+
+HRESULT CWin32PaintContext::BlendToRect(HDC target, const RECT& dst, BYTE alpha) {
+    const SIZE size = GetSize();
+    return BlendTo(target, dst, RECT{0, 0, size.cx, size.cy}, alpha);
+}
+
+}  // namespace uifw

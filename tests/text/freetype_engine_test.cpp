@@ -1,0 +1,217 @@
+// The FreeType engine against FreeType itself on the faces it reports using.
+#include "text/freetype_engine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/text.h"
+
+namespace {
+
+class Engine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FTEnigne_Initialize(); }
+};
+
+struct Context {
+    explicit Context(const wchar_t* face, LONG height = -16, BYTE charSet = GB2312_CHARSET,
+                     HDC dc = nullptr) {
+        LOGFONTW log;
+        log.lfHeight = height;
+        log.lfWeight = FW_NORMAL;
+        log.lfCharSet = charSet;
+        std::wcsncpy(log.lfFaceName, face, LF_FACESIZE - 1);
+        this->dc = dc ? dc : CreateCompatibleDC(nullptr);
+        font = CreateFontIndirectW(&log);
+        SelectObject(this->dc, font);
+    }
+    ~Context() {
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    HDC dc;
+    HFONT font;
+};
+
+// FreeType's rounded advance of a character in the file an engine face name resolves to.
+long AdvanceIn(const std::wstring& face, char32_t c, int pixels, bool vertical = false) {
+    LOGFONTW log;
+    log.lfWeight = FW_NORMAL;
+    std::wcsncpy(log.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&log);
+    std::string file;
+    int index = 0;
+    const bool found = win32::gdi::GetFontFile(font, &file, &index);
+    DeleteObject(font);
+    if (!found) return -1;
+    FT_Library lib;
+    FT_Face ft;
+    FT_Init_FreeType(&lib);
+    FT_New_Face(lib, file.c_str(), index, &ft);
+    FT_Set_Pixel_Sizes(ft, 0, pixels);
+    FT_Load_Glyph(ft, FT_Get_Char_Index(ft, c),
+                  FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (vertical ? FT_LOAD_VERTICAL_LAYOUT : 0));
+    const long advance = ((vertical ? ft->glyph->advance.y : ft->glyph->advance.x) + 32) >> 6;
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    return advance;
+}
+
+TEST_F(Engine, CandidateTextIsMeasuredWithTheFacesActuallyUsed) {
+    Context c(L"Arial");
+    const std::u32string text = U"1.拼音";
+    const std::wstring wide(text.begin(), text.end());
+    SIZE size;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, wide.c_str(), static_cast<int>(wide.size()), &size));
+    const std::vector<std::wstring> faces = FTEngine_Get()->LastRunFaces();
+    ASSERT_EQ(faces.size(), text.size());
+    EXPECT_EQ(faces[0], L"Liberation Sans");
+    EXPECT_EQ(faces[1], L"Liberation Sans");
+    EXPECT_NE(faces[2], L"Liberation Sans");  // a linked CJK face
+    long sum = 0;
+    for (size_t i = 0; i < text.size(); ++i) sum += AdvanceIn(faces[i], text[i], 16);
+    EXPECT_EQ(size.cx, sum);
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.dc, &tm);
+    EXPECT_EQ(size.cy, tm.tmHeight);
+
+    // The render: the requested colour, the margins (cell height / 8, widest character / 8).
+    SetTextColor(c.dc, RGB(0, 0, 255));
+    RECT margins;
+    HBITMAP bitmap = FTEngine_GetTextRender(c.dc, wide.c_str(), -1, &margins);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(margins.left, tm.tmHeight / 8);
+    EXPECT_EQ(margins.right, tm.tmHeight / 8);
+    EXPECT_EQ(margins.top, tm.tmMaxCharWidth / 8);
+    EXPECT_EQ(margins.bottom, tm.tmMaxCharWidth / 8);
+    DIBSECTION ds;
+    ASSERT_EQ(GetObjectW(bitmap, sizeof(ds), &ds), static_cast<int>(sizeof(DIBSECTION)));
+    EXPECT_EQ(ds.dsBm.bmWidth, size.cx + margins.left + margins.right);
+    EXPECT_EQ(ds.dsBm.bmHeight, size.cy + margins.top + margins.bottom);
+    EXPECT_GT(ds.dsBmih.biHeight, 0);  // bottom-up
+    const auto* px = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+    int solid = 0;
+    for (LONG i = 0; i < ds.dsBm.bmWidth * ds.dsBm.bmHeight; ++i, px += 4) {
+        const int t = px[3];
+        EXPECT_EQ(px[1], 0);
+        EXPECT_EQ(px[2], 0);
+        EXPECT_EQ(px[0], t * 255 / 256) << i;  // (0 × (255 − t) + 255 × t) / 256
+        solid += t == 255;
+    }
+    EXPECT_GT(solid, 20);
+    DeleteObject(bitmap);
+}
+
+TEST_F(Engine, SupplementaryPlaneCharacterIsOneGlyphFromAnExtendedFace) {
+    Context c(L"Arial");
+    const wchar_t pair[] = {0xD840, 0xDC0B, 0};  // U+2000B as UTF-16
+    SIZE size;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, pair, 2, &size));
+    const std::vector<std::wstring> faces = FTEngine_Get()->LastRunFaces();
+    ASSERT_EQ(faces.size(), 1u);
+    if (faces[0].empty()) GTEST_SKIP() << "no installed face covers U+2000B";
+    EXPECT_EQ(size.cx, AdvanceIn(faces[0], 0x2000B, 16));
+    EXPECT_GT(size.cx, 8);
+    // The same character as one wide character measures the same.
+    const wchar_t single[] = {static_cast<wchar_t>(0x2000B), 0};
+    SIZE same;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, single, 1, &same));
+    EXPECT_EQ(same.cx, size.cx);
+}
+
+TEST_F(Engine, GlyphTableKeepsTheMostRecentAfterTheSweep) {
+    // A size no other test uses, so the table holds only this test's glyphs.
+    Context c(L"WenQuanYi Micro Hei", -13);
+    std::string file;
+    int index = 0;
+    ASSERT_TRUE(win32::gdi::GetFontFile(c.font, &file, &index));
+    FT_Library lib;
+    FT_Face ft;
+    FT_Init_FreeType(&lib);
+    FT_New_Face(lib, file.c_str(), index, &ft);
+    std::wstring distinct;  // 12000 characters with distinct glyphs
+    std::set<FT_UInt> seen;
+    for (wchar_t ch = 0x4E00; distinct.size() < 12000 && ch < 0xA000; ++ch) {
+        const FT_UInt g = FT_Get_Char_Index(ft, ch);
+        if (g != 0 && seen.insert(g).second) distinct.push_back(ch);
+    }
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    ASSERT_EQ(distinct.size(), 12000u);
+    auto measure = [&](size_t from, size_t count) {
+        SIZE size;
+        ASSERT_TRUE(
+            FTEngine_GetTextExtentPoint32(c.dc, distinct.c_str() + from, static_cast<int>(count), &size));
+    };
+    measure(0, 6000);
+    EXPECT_EQ(FTEngine_Get()->GlyphCount(c.dc), 6000u);  // swept at 6000, below the trim size
+    measure(6000, 6000);
+    EXPECT_EQ(FTEngine_Get()->GlyphCount(c.dc), 4096u);
+    measure(12000 - 100, 100);  // the most recent survived
+    EXPECT_EQ(FTEngine_Get()->GlyphCount(c.dc), 4096u);
+    measure(0, 100);  // the oldest did not
+    EXPECT_EQ(FTEngine_Get()->GlyphCount(c.dc), 4196u);
+}
+
+TEST_F(Engine, PrinterContextsAndUnqualifiedCallsFallBackToGdi) {
+    HDC printer = CreateDCW(L"WINSPOOL", L"Printer", nullptr, nullptr);
+    Context c(L"Arial", -16, GB2312_CHARSET, printer);
+    SIZE engine, gdi;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, L"1.拼音", 4, &engine));
+    ASSERT_TRUE(GetTextExtentPoint32W(c.dc, L"1.拼音", 4, &gdi));
+    EXPECT_EQ(engine, gdi);  // Arial alone (GDI has no linking) gives a different width than the engine
+    EXPECT_EQ(FTEngine_GetTextRender(c.dc, L"1.拼音", 4, nullptr), nullptr);
+
+    Context display(L"Arial");
+    EXPECT_EQ(FTEngine_GetTextRender(display.dc, L"", 0, nullptr), nullptr);
+    // Non-positive lengths measure through GDI: an empty size.
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(display.dc, L"abc", 0, &engine));
+    EXPECT_EQ(engine.cx, 0);
+}
+
+TEST_F(Engine, VerticalFacesUseVerticalAdvancesAndAlternatesForFullWidthCharacters) {
+    Context horizontal(L"楷体");
+    Context vertical(L"@楷体");
+    SIZE h, v;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(horizontal.dc, L"Ab", 2, &h));
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(vertical.dc, L"Ab", 2, &v));
+    EXPECT_EQ(h.cx, v.cx);  // Latin keeps its horizontal metrics
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(vertical.dc, L"。拼", 2, &v));
+    EXPECT_EQ(v.cx,
+              AdvanceIn(L"AR PL UKai CN", U'。', 16, true) + AdvanceIn(L"AR PL UKai CN", U'拼', 16, true));
+
+    // The long vowel mark's vertical alternate in Noto Sans CJK is a vertical bar.
+    auto inkBox = [](const wchar_t* face) {
+        Context c(face);
+        RECT m;
+        HBITMAP b = FTEngine_GetTextRender(c.dc, L"ー", 1, &m);
+        DIBSECTION ds;
+        GetObjectW(b, sizeof(ds), &ds);
+        const auto* px = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+        LONG left = ds.dsBm.bmWidth, right = -1, top = ds.dsBm.bmHeight, bottom = -1;
+        for (LONG y = 0; y < ds.dsBm.bmHeight; ++y) {
+            for (LONG x = 0; x < ds.dsBm.bmWidth; ++x) {
+                if (px[(y * ds.dsBm.bmWidth + x) * 4 + 3] < 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        DeleteObject(b);
+        return SIZE{right - left + 1, bottom - top + 1};
+    };
+    const SIZE flat = inkBox(L"Noto Sans CJK SC"), upright = inkBox(L"@Noto Sans CJK SC");
+    EXPECT_GT(flat.cx, 3 * flat.cy);
+    EXPECT_GT(upright.cy, 3 * upright.cx);
+}
+
+}  // namespace
