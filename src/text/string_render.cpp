@@ -1,6 +1,7 @@
 // The string render cache, the uncached measurement and the GDI renderer.
 #include "text/string_render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -259,13 +260,28 @@ HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t col
     const RECT& m = render->Margins();
     const SIZE t = render->TextSize();
     const RECT destination{x - m.left, y - m.top, x + t.cx + m.right, y + t.cy + m.bottom};
+    // Only the part inside the clip box is composited: a clipped draw (the candidate window cutting text at
+    // its edge) must not paint outside it.
     RECT clip;
+    RECT part{};
     if (GetClipBox(hdc, &clip) != NULLREGION) {
+        part = RECT{std::max(destination.left, clip.left), std::max(destination.top, clip.top),
+                    std::min(destination.right, clip.right), std::min(destination.bottom, clip.bottom)};
+    }
+    HGDIOBJ selected = GetCurrentObject(hdc, OBJ_BITMAP);
+    BITMAP target, source;
+    if (part.left < part.right && part.top < part.bottom && selected &&
+        GetObjectW(selected, sizeof(target), &target) == sizeof(target) && target.bmBits &&
+        GetObjectW(render->Bitmap(), sizeof(source), &source) == sizeof(source)) {
         const int saved = SaveDC(hdc);
-        BITMAP source;
-        GetObjectW(render->Bitmap(), sizeof(source), &source);
+        POINT origin;
+        GetViewportOrgEx(hdc, &origin);
+        const RECT device{part.left + origin.x, part.top + origin.y, part.right + origin.x,
+                          part.bottom + origin.y};
+        const RECT from{part.left - destination.left, part.top - destination.top,
+                        part.right - destination.left, part.bottom - destination.top};
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-        Bmp32_BlendToDC(&source, hdc, &destination, blend);
+        Bmp32_StretchBlend(&target, &device, &source, blend, &device, &from);
         RestoreDC(hdc, saved);
     }
     render->Release();

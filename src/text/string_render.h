@@ -54,6 +54,7 @@ private:
 
 HRESULT InternalGetStrRect(LPCWSTR text, HDC hdc, int length, SIZE* size);
 HRESULT MeasureString(LPCWSTR text, HDC hdc, SIZE* size, int length = -1);
+// Composites only inside the context's clip box (and the selected bitmap).
 HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t colour, BYTE opacity);
 
 // The cached render for a string in the font of `hdc` and a colour, with a reference the caller releases,

@@ -6,6 +6,7 @@
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_routines.h"
 #include "imaging/utility/hdc.h"
+#include "text/string_render.h"
 
 namespace uifw {
 
@@ -33,6 +34,7 @@ CWin32PaintContext::CWin32PaintContext(int width, int height) : CWin32PaintConte
 
 CWin32PaintContext::~CWin32PaintContext() {
     if (dc_) DeleteDC(dc_);
+    if (font_) DeleteObject(font_);
 }
 
 SIZE CWin32PaintContext::GetSize() const { return Bmp32_GetSize(GetBitmap()); }
@@ -43,22 +45,56 @@ bool CWin32PaintContext::View(BITMAP* out) const {
     return GetObjectW(bitmap, sizeof(BITMAP), out) != 0 && out->bmBits != nullptr;
 }
 
-// ---- text: arrives with the text engine ----
+// ---- text: the string render cache with this context's font ----
 
-HRESULT CWin32PaintContext::SetFont(const LOGFONTW&) { return dc_ ? E_NOTIMPL : E_FAIL; }
-
-HRESULT CWin32PaintContext::MeasureText(SIZE* out, const wchar_t*, int) {
-    if (out) *out = SIZE{16, 16};
-    return E_NOTIMPL;
+HRESULT CWin32PaintContext::SetFont(const LOGFONTW& logFont) {
+    if (!dc_) return E_FAIL;
+    if (font_ && LogFontToBytes(logFont) == LogFontToBytes(logFont_)) return S_OK;
+    HFONT font = CreateFontIndirectW(&logFont);
+    if (!font) return E_FAIL;
+    SelectObject(dc_, font);  // deselects the old font, which can then go
+    if (font_) DeleteObject(font_);
+    font_ = font;
+    logFont_ = logFont;
+    return S_OK;
 }
 
-HRESULT CWin32PaintContext::DrawTextClipped(const RECT&, int, int, const wchar_t*, int, DWORD) {
-    return E_NOTIMPL;
+HRESULT CWin32PaintContext::MeasureText(SIZE* out, const wchar_t* text, int length) {
+    if (!out) return E_INVALIDARG;
+    const HRESULT hr = font_ ? MeasureString(text, dc_, out, length) : E_FAIL;
+    if (FAILED(hr)) *out = SIZE{16, 16};
+    return hr;
 }
 
-HRESULT CWin32PaintContext::DrawTextAt(int, int, const wchar_t*, int, DWORD) { return E_NOTIMPL; }
+HRESULT CWin32PaintContext::DrawTextClipped(const RECT& clip, int x, int y, const wchar_t* text, int length,
+                                            DWORD colour) {
+    return DrawTextIn(&clip, x, y, text, length, colour);
+}
 
-HRESULT CWin32PaintContext::GetTextMetrics(TEXTMETRICW*) { return E_NOTIMPL; }
+HRESULT CWin32PaintContext::DrawTextAt(int x, int y, const wchar_t* text, int length, DWORD colour) {
+    return DrawTextIn(nullptr, x, y, text, length, colour);
+}
+
+// The string cache composites onto the bitmap selected into a context: select this context's bitmap for the
+// call. The colour's top byte is the opacity, as everywhere colours are packed.
+HRESULT CWin32PaintContext::DrawTextIn(const RECT* clip, int x, int y, const wchar_t* text, int length,
+                                       DWORD colour) {
+    HBITMAP bitmap = GetBitmap();
+    if (!dc_ || !font_ || !bitmap) return E_FAIL;
+    HGDIOBJ previous = SelectObject(dc_, bitmap);
+    if (!previous) return E_FAIL;
+    const int saved = SaveDC(dc_);
+    if (clip) IntersectClipRect(dc_, clip->left, clip->top, clip->right, clip->bottom);
+    const HRESULT hr = DrawString(dc_, x, y, text, length, colour, static_cast<BYTE>(colour >> 24));
+    RestoreDC(dc_, saved);
+    SelectObject(dc_, previous);
+    return hr;
+}
+
+HRESULT CWin32PaintContext::GetTextMetrics(TEXTMETRICW* out) {
+    if (!out || !dc_ || !font_) return E_FAIL;
+    return GetTextMetricsW(dc_, out) ? S_OK : E_FAIL;
+}
 
 int CWin32PaintContext::SetTextOption(int value) { return std::exchange(textOption_, value); }
 

@@ -27,6 +27,16 @@ public:
     // Every such child button, in painting order.
     void FindChildButtons(const std::wstring& name, std::vector<CKXButton*>* out);
 
+    // Operations on child buttons (child frames that are buttons); other buttons are refused.
+    int IsChildButton(CKXButton* button);
+    // Destroys and deletes the button: 1, or 0 when it is not a child button.
+    int DeleteChildButton(CKXButton* button);
+    HRESULT GetButtonLook(CKXButton* button, int* set, int* state);
+    int SetButtonState(CKXButton* button, int state);
+    int SetButtonLook(CKXButton* button, int set, int state);
+    // A new child button with this window's resource file and the name; none when creation fails.
+    CKXButton* CreateChildButton(const std::wstring& name);
+
 private:
     CKeptAttributes own_;
     HWND hwnd_ = nullptr;

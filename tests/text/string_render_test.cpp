@@ -238,6 +238,23 @@ TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
 
 TEST_F(StringRender, NothingIsDrawnOutsideTheClip) {
     Target t;
+    ASSERT_EQ(DrawString(t.dc, 10, 10, L"Hello", -1, 0, 255), S_OK);
+    const RECT whole = t.Ink();
+    std::fill_n(t.bits, Target::W * Target::H, 0xFFFFFFFFu);
+    IntersectClipRect(t.dc, 0, 0, 25, Target::H);
+    ASSERT_EQ(DrawString(t.dc, 10, 10, L"Hello", -1, 0, 255), S_OK);
+    const RECT cut = t.Ink();
+    EXPECT_EQ(cut.left, whole.left);
+    EXPECT_EQ(cut.right, 25);
+    // The viewport origin moves the text and the clip alike.
+    std::fill_n(t.bits, Target::W * Target::H, 0xFFFFFFFFu);
+    SelectClipRgn(t.dc, nullptr);
+    SetViewportOrgEx(t.dc, 7, 3, nullptr);
+    ASSERT_EQ(DrawString(t.dc, 10, 10, L"Hello", -1, 0, 255), S_OK);
+    EXPECT_EQ(t.Ink(), (RECT{whole.left + 7, whole.top + 3, whole.right + 7, whole.bottom + 3}));
+    SetViewportOrgEx(t.dc, 0, 0, nullptr);
+    // An empty clip draws nothing.
+    std::fill_n(t.bits, Target::W * Target::H, 0xFFFFFFFFu);
     IntersectClipRect(t.dc, 0, 0, 1, 1);
     ExcludeClipRect(t.dc, 0, 0, 1, 1);
     EXPECT_EQ(DrawString(t.dc, 10, 10, L"Hello", -1, 0, 255), S_OK);

@@ -1,8 +1,18 @@
 // CWin32PaintContext: fills, lines, pixels, picture transfers with their blend modes, blending onto
 // another context, and the text operations that are not there yet.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "picture_support.h"
+#include "platform/win32/shared_mem.h"
+#include "platform/win32/text.h"
+#include "text/freetype_engine.h"
+#include "text/string_render.h"
 #include "uifw/win32_paint_context.h"
 
 using namespace uifw;
@@ -52,15 +62,66 @@ TEST(PaintContext, EmptyContextAndInvalidPicturesAreRefused) {
     EXPECT_EQ(empty.ReadPixel(0, 0, &c), E_FAIL);
 }
 
-TEST(PaintContext, TextWaitsForTheTextEngine) {
-    CWin32PaintContext ctx(2, 2);
+TEST(PaintContext, TextUsesTheContextFontAndTheStringCache) {
+    // The string cache asks the shared settings whether FreeType draws: keep to a block of this program.
+    const std::string block = "ZUNO_UIFW_TEXT_" + std::to_string(getpid());
+    setenv("ZUNO_IMESHARE_NAME", block.c_str(), 1);
+    FTEnigne_Initialize();
+    CWin32PaintContext ctx(120, 40);
     SIZE s{};
-    EXPECT_EQ(ctx.MeasureText(&s, L"ab", 2), E_NOTIMPL);
-    EXPECT_EQ(s.cx, 16);
-    EXPECT_EQ(s.cy, 16);
-    EXPECT_EQ(ctx.DrawTextAt(0, 0, L"ab", 2, 0), E_NOTIMPL);
-    EXPECT_EQ(ctx.DrawTextClipped(RECT{0, 0, 2, 2}, 0, 0, L"ab", 2, 0), E_NOTIMPL);
-    EXPECT_EQ(ctx.GetTextMetrics(nullptr), E_NOTIMPL);
+    TEXTMETRICW tm;
+    EXPECT_EQ(ctx.MeasureText(&s, L"ab", 2), E_FAIL);  // no font yet
+    EXPECT_EQ(s, (SIZE{16, 16}));
+    EXPECT_EQ(ctx.GetTextMetrics(&tm), E_FAIL);
+    EXPECT_EQ(ctx.DrawTextAt(0, 0, L"ab", 2, 0xFF000000u), E_FAIL);
+
+    LOGFONTW font;
+    font.lfHeight = -16;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = GB2312_CHARSET;
+    std::wcscpy(font.lfFaceName, L"Arial");
+    ASSERT_EQ(ctx.SetFont(font), S_OK);
+    HGDIOBJ selected = GetCurrentObject(ctx.GetDC(), OBJ_FONT);
+    ASSERT_EQ(ctx.SetFont(font), S_OK);  // the same record keeps the font
+    EXPECT_EQ(GetCurrentObject(ctx.GetDC(), OBJ_FONT), selected);
+    ASSERT_EQ(ctx.GetTextMetrics(&tm), S_OK);
+    EXPECT_GT(tm.tmHeight, 12);
+    ASSERT_EQ(ctx.MeasureText(&s, L"1.拼音", -1), S_OK);
+    SIZE direct;
+    ASSERT_EQ(MeasureString(L"1.拼音", ctx.GetDC(), &direct), S_OK);
+    EXPECT_EQ(s, direct);
+
+    auto ink = [](CWin32PaintContext& c) {
+        DWORD background = 0, p = 0;
+        c.ReadPixel(119, 39, &background);
+        RECT r{120, 40, -1, -1};
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                if (c.ReadPixel(x, y, &p) != S_OK || p == background) continue;
+                r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                         std::max<LONG>(r.bottom, y + 1)};
+            }
+        }
+        return r;
+    };
+    ctx.FillColorRect(0, 0, 120, 40, 0xFFFFFFFFu, 255);
+    ASSERT_EQ(ctx.DrawTextAt(5, 6, L"1.拼音", -1, 0xFF0000FFu), S_OK);
+    const RECT drawn = ink(ctx);
+    EXPECT_GE(drawn.left, 5);
+    EXPECT_LE(drawn.left, 8);
+    EXPECT_GE(drawn.top, 6);
+    EXPECT_LE(drawn.right, 5 + s.cx + 1);
+    EXPECT_LE(drawn.bottom, 6 + s.cy);
+
+    ctx.FillColorRect(0, 0, 120, 40, 0xFFFFFFFFu, 255);
+    ASSERT_EQ(ctx.DrawTextClipped(RECT{0, 0, 20, 40}, 5, 6, L"1.拼音", -1, 0xFF0000FFu), S_OK);
+    const RECT clipped = ink(ctx);
+    EXPECT_EQ(clipped.left, drawn.left);
+    EXPECT_LE(clipped.right, 20);
+    // The clip was put back: drawing again reaches past it.
+    ASSERT_EQ(ctx.DrawTextAt(5, 6, L"1.拼音", -1, 0xFF0000FFu), S_OK);
+    EXPECT_EQ(ink(ctx).right, drawn.right);
+    win32::SharedMemory::Remove(win32::Utf8ToWide(block));
 }
 
 TEST(PaintContext, BlitModesReplaceOrKeepPixels) {
