@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <string>
+
 TEST(ScopedDc, EachObjectPutsTheContextBack) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ pen0 = GetCurrentObject(dc, OBJ_PEN), brush0 = GetCurrentObject(dc, OBJ_BRUSH);
@@ -78,4 +81,34 @@ TEST(ScopedDc, DibBitmapDetachesOrLogsFailure) {
     CDIBBitmap none(0, 3);  // CreateDIBSection refuses: the object holds nothing
     EXPECT_EQ(none.GetBitmap(), nullptr);
     EXPECT_EQ(none.GetPixels(), nullptr);
+}
+
+TEST(ScopedDc, FontIsSelectedReplacedAndRestored) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ font0 = GetCurrentObject(dc, OBJ_FONT);
+    LOGFONTW a;
+    a.lfHeight = -12;
+    std::wcscpy(a.lfFaceName, L"DejaVu Sans");
+    LOGFONTW b = a;
+    b.lfHeight = -20;
+    b.lfWeight = 700;
+    HGDIOBJ first = nullptr;
+    {
+        CFontDC font(dc, a);
+        first = GetCurrentObject(dc, OBJ_FONT);
+        EXPECT_NE(first, font0);
+        LOGFONTW out;
+        ASSERT_EQ(font.GetLogFont(&out), S_OK);
+        EXPECT_EQ(out.lfHeight, -12);
+        EXPECT_EQ(std::wstring(out.lfFaceName), L"DejaVu Sans");
+        font.SetFont(b);
+        ASSERT_EQ(font.GetLogFont(&out), S_OK);
+        EXPECT_EQ(out.lfHeight, -20);
+        EXPECT_EQ(out.lfWeight, 700);
+        EXPECT_EQ(font.GetLogFont(nullptr), E_FAIL);
+    }
+    HGDIOBJ after = GetCurrentObject(dc, OBJ_FONT);
+    EXPECT_TRUE(after == font0 || after == GetStockObject(SYSTEM_FONT));
+    EXPECT_FALSE(DeleteObject(first));  // deleted with the scope
+    DeleteDC(dc);
 }

@@ -88,6 +88,39 @@ COLORREF CSolidBrushDC::GetColor() const {
     return brush.lbColor;
 }
 
+// ---- CFontDC ----
+
+CFontDC::CFontDC(HDC dc, const LOGFONTW& font) : dc_(dc) { Select(CreateFontIndirectW(&font)); }
+
+CFontDC::~CFontDC() { Release(); }
+
+void CFontDC::Select(HFONT font) {
+    font_ = font;
+    if (!dc_ || !font_) return;
+    previous_ = SelectObject(dc_, font_);
+    // A context that had no font of its own draws with the stock font: that is what comes back.
+    if (!previous_ && GetCurrentObject(dc_, OBJ_FONT) == font_) previous_ = GetStockObject(SYSTEM_FONT);
+}
+
+void CFontDC::Release() {
+    if (previous_) SelectObject(dc_, previous_);
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
+    previous_ = nullptr;
+}
+
+void CFontDC::SetFont(const LOGFONTW& font) {
+    Release();
+    Select(CreateFontIndirectW(&font));
+}
+
+HRESULT CFontDC::GetLogFont(LOGFONTW* out) const {
+    if (!out || !font_ || GetObjectW(font_, sizeof(LOGFONTW), out) != static_cast<int>(sizeof(LOGFONTW))) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 // ---- CTextColorDC, CBkModeDC ----
 
 CTextColorDC::CTextColorDC(HDC dc, COLORREF colour) : dc_(dc), saved_(SetTextColor(dc, colour)) {}

@@ -53,6 +53,27 @@ private:
     HGDIOBJ previous_ = nullptr;
 };
 
+class CFontDC {
+public:
+    CFontDC(HDC dc, const LOGFONTW& font);
+    virtual ~CFontDC();
+    CFontDC(const CFontDC&) = delete;
+    CFontDC& operator=(const CFontDC&) = delete;
+
+    // Replaces the font; the old one is deselected and deleted first.
+    void SetFont(const LOGFONTW& font);
+    // Copies out the font's record; E_FAIL without a font.
+    HRESULT GetLogFont(LOGFONTW* out) const;
+
+private:
+    void Select(HFONT font);
+    void Release();
+
+    HDC dc_;
+    HFONT font_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
+
 class CTextColorDC {
 public:
     CTextColorDC(HDC dc, COLORREF colour);
