@@ -7,6 +7,8 @@
 
 #include "imaging/bitmap32.h"
 #include "imaging/png_decode.h"
+#include "package/storage/db_interfaces.h"
+#include "package/storage/file_helpers.h"
 #include "platform/log/log.h"
 
 namespace {
@@ -58,4 +60,12 @@ HBITMAP LoadPictureFromMemory(DWORD size, const BYTE* bytes) {
     if (!bytes || size == 0) return nullptr;
     if (size > 8 && HasPngSignature(bytes, size)) return LoadPng(bytes, size);
     return LoadOther(bytes, size);
+}
+
+HBITMAP LoadPictureFromFile(std::wstring_view path) {
+    BYTE* raw = nullptr;
+    DWORD length = 0;
+    if (!zuno::LoadFile(path, &raw, &length)) return nullptr;
+    const zuno::EntryBuffer bytes(raw);
+    return LoadPictureFromMemory(length, bytes.get());
 }

@@ -8,3 +8,5 @@
 #include "platform/win32/gdi.h"
 
 HBITMAP LoadPictureFromMemory(DWORD size, const BYTE* bytes);
+// Reads the whole file and decodes it as LoadPictureFromMemory does; null when it cannot be read.
+HBITMAP LoadPictureFromFile(std::wstring_view path);

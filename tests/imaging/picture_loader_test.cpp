@@ -120,3 +120,18 @@ TEST(PictureLoader, LibpngWarningsAreLogged) {
     EXPECT_EQ(MemoryPixel(b, 5, 3) >> 24, 255u);  // without its transparency chunk the picture is opaque
     DeleteObject(b);
 }
+
+TEST(PictureLoader, FromFileReadsTheWholeFile) {
+    const std::string path = std::string(ZUNO_FIXTURE_DIR) + "/imaging/rgba_2x1.png";
+    HBITMAP b = LoadPictureFromFile(std::wstring(path.begin(), path.end()));
+    ASSERT_NE(b, nullptr);
+    BITMAP bm;
+    GetObjectW(b, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 2);
+    const uint8_t* m = static_cast<const uint8_t*>(bm.bmBits);
+    EXPECT_EQ(std::vector<uint8_t>(m, m + 4), (std::vector<uint8_t>{0, 0, 128, 128}));
+    DeleteObject(b);
+    EXPECT_EQ(LoadPictureFromFile(L"/nonexistent/zuno.png"), nullptr);
+    const std::string notPicture = std::string(ZUNO_FIXTURE_DIR) + "/imaging/README.md";
+    EXPECT_EQ(LoadPictureFromFile(std::wstring(notPicture.begin(), notPicture.end())), nullptr);
+}
