@@ -215,3 +215,30 @@ TEST_F(Engine, VerticalFacesUseVerticalAdvancesAndAlternatesForFullWidthCharacte
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, DescriptionsAreSweptToTheMostRecentTen) {
+    // Each weight is a description of its own; 150 of them pass the sweep threshold of 100 at least once.
+    SIZE size;
+    for (LONG weight = 101; weight <= 250; ++weight) {
+        LOGFONTW log;
+        log.lfHeight = -16;
+        log.lfWeight = weight;
+        std::wcscpy(log.lfFaceName, L"DejaVu Sans");
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = CreateFontIndirectW(&log);
+        SelectObject(dc, font);
+        ASSERT_TRUE(FTEngine_GetTextExtentPoint32(dc, L"a", 1, &size));
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    EXPECT_LE(FTEngine_Get()->DescriptionCount(), 110u);
+    // The most recent ones still work after the sweep (their faces are opened again on demand).
+    Context c(L"DejaVu Sans");
+    SIZE again;
+    ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, L"Hello", 5, &again));
+    EXPECT_GT(again.cx, 30);
+}
+
+}  // namespace

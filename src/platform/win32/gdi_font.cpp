@@ -156,6 +156,7 @@ struct Candidate {
     std::wstring family;
     int weight = 0;
     int slant = 0;
+    int width = FC_WIDTH_NORMAL;
     bool chinese = false;
 };
 
@@ -181,6 +182,7 @@ std::vector<Candidate> FontsOfFamily(FontSystem& fs, const std::string& family) 
             c.family = Utf8ToWide(reinterpret_cast<const char*>(name));
         FcPatternGetInteger(f, FC_WEIGHT, 0, &c.weight);
         FcPatternGetInteger(f, FC_SLANT, 0, &c.slant);
+        FcPatternGetInteger(f, FC_WIDTH, 0, &c.width);
         FcLangSet* langs = nullptr;
         if (FcPatternGetLangSet(f, FC_LANG, 0, &langs) == FcResultMatch)
             c.chinese = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-cn")) == FcLangEqual;
