@@ -165,8 +165,8 @@ std::vector<Candidate> FontsOfFamily(FontSystem& fs, const std::string& family) 
     std::vector<Candidate> out;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcObjectSet* objects =
-        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_LANG, FC_FONTFORMAT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                            FC_LANG, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(fs.config, pattern, objects);
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* f = set->fonts[i];
@@ -231,12 +231,13 @@ GdiFontFace* Resolve(const LOGFONTW& log) {
     for (const std::string& family : AliasChain(fs, WideToUtf8(name), chinese)) {
         std::vector<Candidate> fonts = FontsOfFamily(fs, family);
         if (fonts.empty()) continue;
-        // Closest style: slant first, then weight, then the simplified-Chinese coverage the character set
-        // asks for, then the lowest collection index for a stable choice.
+        // Closest style: slant first, then weight and normal width, then the simplified-Chinese coverage the
+        // character set asks for, then file and collection index for a stable choice.
         auto score = [&](const Candidate& c) {
             const bool slanted = c.slant != FC_SLANT_ROMAN;
-            return std::make_tuple(slanted != italic, std::abs(c.weight - weight), chinese && !c.chinese,
-                                   c.file, c.index);
+            return std::make_tuple(slanted != italic, std::abs(c.weight - weight),
+                                   std::abs(c.width - FC_WIDTH_NORMAL), chinese && !c.chinese, c.file,
+                                   c.index);
         };
         std::sort(fonts.begin(), fonts.end(),
                   [&](const Candidate& a, const Candidate& b) { return score(a) < score(b); });
