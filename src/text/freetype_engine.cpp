@@ -145,6 +145,7 @@ CFreeTypeFontInfo::~CFreeTypeFontInfo() {
 struct CFreeTypeFontEngine::FaceRun {
     CFreeTypeFontInfo* info = nullptr;
     CFreeTypeFontCache* cache = nullptr;
+    bool failed = false;  // the face could not be opened
 };
 
 struct CFreeTypeFontEngine::Layout {
@@ -494,6 +495,15 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
             }
             FaceRun& run = faces[f];
             const FTC_FaceID id = reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(run.info->id));
+            if (run.failed) continue;
+            if (!run.cache) {
+                FT_Face face = nullptr;
+                if (const FT_Error error = FTC_Manager_LookupFace(manager_, id, &face)) {
+                    Log(LOG_LEVEL_ERROR, L"[FT] FTC_Manager_LookupFace失败 %d", error);
+                    run.failed = true;  // once per layout, not once per character
+                    continue;
+                }
+            }
             FT_UInt index = FTC_CMapCache_Lookup(cmapCache_, id, -1, c);
             if (index == 0) continue;
             FTC_ScalerRec scaler{};
