@@ -221,6 +221,35 @@ HRESULT MeasureString(LPCWSTR text, HDC hdc, SIZE* size, int length) {
 
 namespace {
 
+// Source-over of the render at its natural size onto a 32-bit target: the arithmetic of Bmp32_StretchBlend at
+// scale 1 (integer division by 255, sums limited to 255) without its resampling set-up, skipping the
+// transparent pixels that make up most of a text bitmap. `to` is in picture coordinates of the target.
+void CompositeRender(const BITMAP& target, const BITMAP& source, const RECT& to, const RECT& from,
+                     BYTE opacity) {
+    const uint32_t c = opacity;
+    for (LONG row = 0; row < to.bottom - to.top; ++row) {
+        const auto* src =
+            static_cast<const uint8_t*>(source.bmBits) +
+            static_cast<ptrdiff_t>(source.bmHeight - 1 - (from.top + row)) * source.bmWidthBytes +
+            static_cast<ptrdiff_t>(from.left) * 4;
+        auto* dst = static_cast<uint8_t*>(target.bmBits) +
+                    static_cast<ptrdiff_t>(target.bmHeight - 1 - (to.top + row)) * target.bmWidthBytes +
+                    static_cast<ptrdiff_t>(to.left) * 4;
+        for (LONG x = 0; x < to.right - to.left; ++x, src += 4, dst += 4) {
+            uint32_t pixel;
+            std::memcpy(&pixel, src, 4);
+            if (pixel == 0) continue;  // adds nothing and keeps everything
+            uint32_t v[4] = {src[0], src[1], src[2], src[3]};
+            if (c != 255) {
+                for (uint32_t& b : v) b = b * c / 255;
+            }
+            const uint32_t keep = 255 - v[3];
+            for (int b = 0; b < 4; ++b)
+                dst[b] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[b] * keep / 255 + v[b]));
+        }
+    }
+}
+
 CStringRender* GetRender(HDC hdc, const std::wstring& text, uint32_t colour) {
     LOGFONTW log;
     if (!CurrentFont(hdc, &log)) return nullptr;
@@ -280,8 +309,19 @@ HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t col
                           part.bottom + origin.y};
         const RECT from{part.left - destination.left, part.top - destination.top,
                         part.right - destination.left, part.bottom - destination.top};
-        const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-        Bmp32_StretchBlend(&target, &device, &source, blend, &device, &from);
+        const RECT inside{std::max<LONG>(device.left, 0), std::max<LONG>(device.top, 0),
+                          std::min<LONG>(device.right, target.bmWidth),
+                          std::min<LONG>(device.bottom, target.bmHeight)};
+        if (target.bmBitsPixel == 32 && source.bmBitsPixel == 32) {
+            if (inside.left < inside.right && inside.top < inside.bottom) {
+                const RECT cut{from.left + inside.left - device.left, from.top + inside.top - device.top, 0,
+                               0};
+                CompositeRender(target, source, inside, cut, opacity);
+            }
+        } else {
+            const BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+            Bmp32_StretchBlend(&target, &device, &source, blend, &device, &from);
+        }
         RestoreDC(hdc, saved);
     }
     render->Release();

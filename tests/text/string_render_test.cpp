@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "imaging/pixel_routines.h"
 #include "platform/imeshare/ime_share_memory.h"
 #include "platform/win32/shared_mem.h"
 #include "platform/win32/text.h"
@@ -234,6 +235,48 @@ TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
     }
     EXPECT_EQ(inkFreeType.left, inkGdi.left);
     EXPECT_EQ(inkFreeType.top, inkGdi.top);
+}
+
+TEST_F(StringRender, CompositingGivesTheBytesOfTheBitmapBlendRoutine) {
+    // Our own row loop against Bmp32_BlendToDC of the same render, on a patterned background, at full and
+    // partial opacity, inside, across the edges and clipped.
+    struct Case {
+        int x, y;
+        BYTE opacity;
+        bool clip;
+    };
+    for (const Case c : {Case{20, 10, 255, false}, Case{20, 10, 100, false}, Case{-7, -5, 255, false},
+                         Case{140, 40, 180, false}, Case{20, 10, 255, true}}) {
+        Target ours, theirs;
+        for (int i = 0; i < Target::W * Target::H; ++i) {
+            const uint32_t a = static_cast<uint32_t>(i * 37 % 256);
+            const uint32_t v = a * static_cast<uint32_t>(i % 7) / 7;  // premultiplied: colour ≤ opacity
+            ours.bits[i] = theirs.bits[i] = (a << 24) | (v << 16) | ((a - v) << 8) | (v / 2);
+        }
+        if (c.clip) {
+            IntersectClipRect(ours.dc, 0, 0, 40, Target::H);
+            IntersectClipRect(theirs.dc, 0, 0, 40, Target::H);
+        }
+        ASSERT_EQ(DrawString(ours.dc, c.x, c.y, L"1.拼音 g", -1, 0xFF3366CCu, c.opacity), S_OK);
+        CStringRender* r = PeekStringRender(theirs.dc, L"1.拼音 g", 0xFF3366CCu);
+        ASSERT_NE(r, nullptr);
+        BITMAP source;
+        GetObjectW(r->Bitmap(), sizeof(source), &source);
+        const RECT& m = r->Margins();
+        const RECT to{c.x - m.left, c.y - m.top, c.x + r->TextSize().cx + m.right,
+                      c.y + r->TextSize().cy + m.bottom};
+        ASSERT_EQ(
+            Bmp32_BlendToDC(&source, theirs.dc, &to, BLENDFUNCTION{AC_SRC_OVER, 0, c.opacity, AC_SRC_ALPHA}),
+            S_OK);
+        r->Release();
+        if (c.clip) {  // the routine blends the whole box: compare inside the clip only
+            for (int y = 0; y < Target::H; ++y) {
+                for (int x = 40; x < Target::W; ++x)
+                    theirs.bits[y * Target::W + x] = ours.bits[y * Target::W + x];
+            }
+        }
+        EXPECT_EQ(std::memcmp(ours.bits, theirs.bits, Target::W * Target::H * 4), 0) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(StringRender, NothingIsDrawnOutsideTheClip) {
