@@ -8,6 +8,10 @@
 #include <list>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/pixel_routines.h"
 #include "platform/log/log.h"
 #include "platform/win32/kernel.h"
@@ -221,12 +225,51 @@ HRESULT MeasureString(LPCWSTR text, HDC hdc, SIZE* size, int length) {
 
 namespace {
 
+#if defined(__SSE2__)
+// floor(x / 255) for the products of two bytes, as the bitmap blend routine computes it.
+inline __m128i Div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
 // Source-over of the render at its natural size onto a 32-bit target: the arithmetic of Bmp32_StretchBlend at
 // scale 1 (integer division by 255, sums limited to 255) without its resampling set-up, skipping the
 // transparent pixels that make up most of a text bitmap. `to` is in picture coordinates of the target.
+void CompositeRow(const uint8_t* src, uint8_t* dst, LONG count, uint32_t c) {
+    LONG x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i constant = _mm_set1_epi16(static_cast<short>(c));
+    for (; x + 2 <= count; x += 2, src += 8, dst += 8) {
+        uint64_t two;
+        std::memcpy(&two, src, 8);
+        if (two == 0) continue;  // adds nothing and keeps everything
+        __m128i s = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), zero);
+        if (c != 255) s = Div255(_mm_mullo_epi16(s, constant));
+        const __m128i alpha =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i result = _mm_add_epi16(Div255(_mm_mullo_epi16(d, _mm_sub_epi16(all, alpha))), s);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(result, zero));
+    }
+#endif
+    for (; x < count; ++x, src += 4, dst += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, src, 4);
+        if (pixel == 0) continue;
+        uint32_t v[4] = {src[0], src[1], src[2], src[3]};
+        if (c != 255) {
+            for (uint32_t& b : v) b = b * c / 255;
+        }
+        const uint32_t keep = 255 - v[3];
+        for (int b = 0; b < 4; ++b)
+            dst[b] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[b] * keep / 255 + v[b]));
+    }
+}
+
 void CompositeRender(const BITMAP& target, const BITMAP& source, const RECT& to, const RECT& from,
                      BYTE opacity) {
-    const uint32_t c = opacity;
     for (LONG row = 0; row < to.bottom - to.top; ++row) {
         const auto* src =
             static_cast<const uint8_t*>(source.bmBits) +
@@ -235,18 +278,7 @@ void CompositeRender(const BITMAP& target, const BITMAP& source, const RECT& to,
         auto* dst = static_cast<uint8_t*>(target.bmBits) +
                     static_cast<ptrdiff_t>(target.bmHeight - 1 - (to.top + row)) * target.bmWidthBytes +
                     static_cast<ptrdiff_t>(to.left) * 4;
-        for (LONG x = 0; x < to.right - to.left; ++x, src += 4, dst += 4) {
-            uint32_t pixel;
-            std::memcpy(&pixel, src, 4);
-            if (pixel == 0) continue;  // adds nothing and keeps everything
-            uint32_t v[4] = {src[0], src[1], src[2], src[3]};
-            if (c != 255) {
-                for (uint32_t& b : v) b = b * c / 255;
-            }
-            const uint32_t keep = 255 - v[3];
-            for (int b = 0; b < 4; ++b)
-                dst[b] = static_cast<uint8_t>(std::min<uint32_t>(255, dst[b] * keep / 255 + v[b]));
-        }
+        CompositeRow(src, dst, to.right - to.left, opacity);
     }
 }
 
