@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const RECT s = CellSource(c.src);
         if (d.left >= d.right || d.top >= d.bottom || s.left >= s.right || s.top >= s.bottom) continue;
         // Pieces of an absurd geometry may be enormous: only draw what could touch the bitmap.
-        if (d.right - d.left > 4096 || d.bottom - d.top > 4096) continue;
+        if (int64_t{d.right} - d.left > 4096 || int64_t{d.bottom} - d.top > 4096) continue;
         target.StretchImage(d, &picture, s, 255);
         target.BlitImageRect(d, &picture, s);
     }

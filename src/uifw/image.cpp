@@ -1,5 +1,7 @@
 #include "uifw/image.h"
 
+#include <cstdint>
+
 #include "imaging/animated_png.h"
 #include "imaging/picture_loader.h"
 #include "platform/win32/text.h"
@@ -9,6 +11,14 @@
 #include "uifw/win32_image.h"
 
 namespace uifw {
+
+namespace {
+
+bool FitsInt(const RECT& r) {
+    return int64_t{r.right} - r.left <= INT32_MAX && int64_t{r.bottom} - r.top <= INT32_MAX;
+}
+
+}  // namespace
 
 CKXImage::CKXImage() {
     agent_.SetHandler(
@@ -257,6 +267,8 @@ HRESULT CKXImage::DrawPieces(IPaintContext* context, IImage* picture, const Imag
         const RECT d = CellDestination(cell.dst);
         const RECT s = CellSource(cell.src);
         if (d.left >= d.right || d.top >= d.bottom || s.left >= s.right || s.top >= s.bottom) continue;
+        // Pieces wider or higher than a coordinate can say come only from absurd skin values.
+        if (!FitsInt(d) || !FitsInt(s)) continue;
         if (fillBackground && bgAlpha != 0) {
             context->FillColorRect(d.left, d.top, d.right - d.left, d.bottom - d.top, backgroundColor_,
                                    bgAlpha);

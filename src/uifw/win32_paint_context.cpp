@@ -1,6 +1,7 @@
 #include "uifw/win32_paint_context.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "imaging/bitmap32.h"
@@ -11,6 +12,20 @@
 namespace uifw {
 
 namespace {
+
+// Rectangles whose sides cannot be told in an int are refused rather than wrapped.
+bool FitsInt(const RECT& r) {
+    return int64_t{r.right} - r.left <= INT32_MAX && int64_t{r.bottom} - r.top <= INT32_MAX &&
+           int64_t{r.right} - r.left >= INT32_MIN && int64_t{r.bottom} - r.top >= INT32_MIN;
+}
+
+// The rectangle at x, y of the size, its far sides held at the ends of the int range.
+RECT Span(int x, int y, int w, int h) {
+    auto end = [](int a, int b) {
+        return static_cast<LONG>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+    };
+    return RECT{x, y, end(x, w), end(y, h)};
+}
 
 // Colours come packed red, green, blue, opacity; bitmaps hold premultiplied pixels, so a fill of a
 // translucent colour stores the colour scaled by its opacity.
@@ -103,14 +118,14 @@ int CWin32PaintContext::SetTextOption(int value) { return std::exchange(textOpti
 HRESULT CWin32PaintContext::FillColorRect(int x, int y, int width, int height, DWORD colour, BYTE alpha) {
     BITMAP view;
     if (!View(&view)) return E_FAIL;
-    const RECT r{x, y, x + width, y + height};
+    const RECT r = Span(x, y, width, height);
     return Bmp32_FillRect(&view, &r, Premultiplied(colour, alpha), alpha);
 }
 
 HRESULT CWin32PaintContext::AlphaFillRect(int x, int y, int width, int height, DWORD colour, BYTE alpha) {
     BITMAP view;
     if (!View(&view)) return E_FAIL;
-    const RECT r{x, y, x + width, y + height};
+    const RECT r = Span(x, y, width, height);
     return Bmp32_BlendFillRect(&r, colour, &view, BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA});
 }
 
@@ -137,7 +152,7 @@ HRESULT CWin32PaintContext::WritePixel(int x, int y, DWORD colour) {
 HRESULT CWin32PaintContext::DrawImageAt(int x, int y, IImage* image, BYTE constantAlpha) {
     int w = 0, h = 0;
     if (!image || FAILED(image->GetSize(&w, &h))) return E_INVALIDARG;
-    return StretchImage(RECT{x, y, x + w, y + h}, image, RECT{0, 0, w, h}, constantAlpha);
+    return StretchImage(Span(x, y, w, h), image, RECT{0, 0, w, h}, constantAlpha);
 }
 
 HRESULT CWin32PaintContext::DrawImageIn(const RECT& rect, IImage* image, BYTE constantAlpha) {
@@ -149,6 +164,7 @@ HRESULT CWin32PaintContext::DrawImageIn(const RECT& rect, IImage* image, BYTE co
 HRESULT CWin32PaintContext::StretchImage(const RECT& dst, IImage* image, const RECT& src,
                                          BYTE constantAlpha) {
     if (!image || !image->IsValid() || !GetBitmap() || !dc_) return E_INVALIDARG;
+    if (!FitsInt(dst) || !FitsInt(src)) return E_INVALIDARG;
     HRESULT hr;
     {
         // The bitmap is selected only while something draws into it, so that other contexts can draw
@@ -181,12 +197,13 @@ HRESULT CWin32PaintContext::BlitImage(int x, int y, int w, int h, IImage* image,
     if (!image || !image->IsValid()) return E_INVALIDARG;
     BITMAP to, from;
     if (!View(&to) || GetObjectW(image->CurrentBitmap(), sizeof(BITMAP), &from) == 0) return E_FAIL;
-    const RECT d{x, y, x + w, y + h};
-    const RECT s{sx, sy, sx + sw, sy + sh};
+    const RECT d = Span(x, y, w, h);
+    const RECT s = Span(sx, sy, sw, sh);
     return Bmp32_StretchBlit(&to, &d, &from, &s, blendMode_);
 }
 
 HRESULT CWin32PaintContext::BlitImageRect(const RECT& dst, IImage* image, const RECT& src) {
+    if (!FitsInt(dst) || !FitsInt(src)) return E_INVALIDARG;
     return BlitImage(dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, image, src.left, src.top,
                      src.right - src.left, src.bottom - src.top);
 }
