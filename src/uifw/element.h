@@ -10,7 +10,7 @@
 #include "uifw/property_map.h"
 
 // The skin package an element reads its pictures from (package storage layer).
-class IDBFile;
+#include "uifw/resource_file.h"
 
 namespace uifw {
 

@@ -9,7 +9,7 @@
 
 #include "platform/win32/types.h"
 
-class IDBFile;
+#include "uifw/resource_file.h"
 
 namespace uifw {
 

@@ -31,9 +31,22 @@ HRESULT ReadResourceEntry(IDBFile* file, const std::wstring& name, std::vector<B
         std::lock_guard<std::mutex> lock(ReaderMutex());
         reader = Reader();
     }
-    if (!reader) return E_FAIL;
     out->clear();
-    return reader(file, name, out);
+    if (reader) return reader(file, name, out);
+    BYTE* raw = nullptr;
+    DWORD length = 0;
+    const HRESULT hr = file->ReadEntry(name, &raw, &length);
+    const zuno::EntryBuffer bytes(raw);
+    if (FAILED(hr)) return hr;
+    if (raw != nullptr) out->assign(bytes.get(), bytes.get() + length);
+    return S_OK;
+}
+
+std::shared_ptr<IDBFile> ShareResourceFile(const zuno::CRefPtr<IDBFile>& file) {
+    IDBFile* raw = file.Get();
+    if (raw == nullptr) return nullptr;
+    raw->AddRef();
+    return std::shared_ptr<IDBFile>(raw, [](IDBFile* f) { f->Release(); });
 }
 
 }  // namespace uifw

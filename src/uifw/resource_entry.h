@@ -1,5 +1,5 @@
-// Reading an entry (a picture file) of an element's resource file. The package layer installs the reader
-// that goes through its IDBFile; without one nothing can be read and pictures stay absent.
+// Reading an entry (a picture file) of an element's resource file: through the file's own ReadEntry, unless
+// a reader has been installed in its place (tests serve entries from memory that way).
 #pragma once
 
 #include <functional>
@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "platform/win32/types.h"
-
-class IDBFile;
+#include "uifw/resource_file.h"
 
 namespace uifw {
 
 using ResourceEntryReader =
     std::function<HRESULT(IDBFile* file, const std::wstring& name, std::vector<BYTE>* out)>;
 
-// Replaces the reader; returns the one installed before.
+// Replaces the reader (an empty one restores reading through the file); returns the one installed before.
 ResourceEntryReader SetResourceEntryReader(ResourceEntryReader reader);
-// E_FAIL without file, name or reader; otherwise the reader's answer.
+// E_FAIL without file or name; otherwise the answer of the installed reader or of the file.
 HRESULT ReadResourceEntry(IDBFile* file, const std::wstring& name, std::vector<BYTE>* out);
 
 }  // namespace uifw

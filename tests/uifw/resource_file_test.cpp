@@ -1,0 +1,36 @@
+// Pictures read through a real package object: a folder package with Linux's case-sensitive names.
+#include <gtest/gtest.h>
+
+#include "package/storage/db_folder.h"
+#include "support/temp_dir.h"
+#include "uifw/image.h"
+#include "uifw/resource_entry.h"
+
+namespace {
+
+TEST(ResourceFile, PictureLoadsThroughTheFolderPackage) {
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(
+        dir.Path() / "Skinbox_Hover.PNG",
+        testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/rgba_2x1.png"));
+    zuno::CRefPtr<IDBFile> folder(new zuno::CDBFolder(dir.WPath()));
+
+    // The entry as a skin names it, in other letter case.
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(uifw::ReadResourceEntry(folder.Get(), L"\\skinbox_hover.png", &bytes), S_OK);
+    EXPECT_EQ(bytes.size(), testsupport::ReadFileBytes(dir.Path() / "Skinbox_Hover.PNG").size());
+    EXPECT_NE(uifw::ReadResourceEntry(folder.Get(), L"\\missing.png", &bytes), S_OK);
+
+    auto* image = new uifw::CKXImage();
+    image->SetResourceFile(uifw::ShareResourceFile(folder));
+    image->SetFile(L"\\skinbox_hover.png");
+    SIZE size{};
+    EXPECT_EQ(image->GetDrawSize(&size), S_OK);
+    EXPECT_EQ(size.cx, 2);
+    EXPECT_EQ(size.cy, 1);
+    image->Release();
+    // The tree let go of its reference; ours still stands.
+    EXPECT_TRUE(folder->IsOpen());
+}
+
+}  // namespace
