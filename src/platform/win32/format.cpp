@@ -20,11 +20,12 @@ void AppendPadded(std::wstring& out, std::wstring_view text, bool leftAlign, int
     if (leftAlign) out.append(static_cast<size_t>(pad), L' ');
 }
 
-// Formats one numeric conversion with the C library, using the spec text without its length modifier.
+// Formats one numeric conversion with the C library, given its conversion text with the length modifier
+// already replaced by the one that matches `value`.
 template <typename T>
-void AppendNumber(std::wstring& out, const std::wstring& spec, T value) {
+void AppendNumber(std::wstring& out, const std::wstring& conversion, T value) {
     wchar_t buf[512];
-    const int n = std::swprintf(buf, sizeof(buf) / sizeof(buf[0]), spec.c_str(), value);
+    const int n = std::swprintf(buf, sizeof(buf) / sizeof(buf[0]), conversion.c_str(), value);
     if (n > 0) out.append(buf, static_cast<size_t>(n));
 }
 
@@ -133,30 +134,32 @@ std::wstring FormatWideV(const wchar_t* format, va_list args) {
             case L'X':
             case L'o': {
                 const bool isSigned = conv == L'd' || conv == L'i';
-                const std::wstring spec = base + L"ll" + conv;
+                const std::wstring conversion = base + L"ll" + conv;
                 if (len == Length::LongLong || len == Length::I64 || len == Length::Intmax) {
                     if (isSigned) {
-                        AppendNumber(out, spec, static_cast<long long>(va_arg(ap, long long)));
+                        AppendNumber(out, conversion, static_cast<long long>(va_arg(ap, long long)));
                     } else {
-                        AppendNumber(out, spec, static_cast<unsigned long long>(va_arg(ap, unsigned long long)));
+                        AppendNumber(out, conversion,
+                                     static_cast<unsigned long long>(va_arg(ap, unsigned long long)));
                     }
                 } else if (len == Length::Long || len == Length::Size || len == Length::Ptrdiff) {
                     if (isSigned) {
-                        AppendNumber(out, spec, static_cast<long long>(va_arg(ap, long)));
+                        AppendNumber(out, conversion, static_cast<long long>(va_arg(ap, long)));
                     } else {
-                        AppendNumber(out, spec, static_cast<unsigned long long>(va_arg(ap, unsigned long)));
+                        AppendNumber(out, conversion,
+                                     static_cast<unsigned long long>(va_arg(ap, unsigned long)));
                     }
                 } else {
                     if (isSigned) {
                         long long v = va_arg(ap, int);
                         if (len == Length::Short) v = static_cast<short>(v);
                         if (len == Length::Char) v = static_cast<signed char>(v);
-                        AppendNumber(out, spec, v);
+                        AppendNumber(out, conversion, v);
                     } else {
                         unsigned long long v = va_arg(ap, unsigned int);
                         if (len == Length::Short) v = static_cast<unsigned short>(v);
                         if (len == Length::Char) v = static_cast<unsigned char>(v);
-                        AppendNumber(out, spec, v);
+                        AppendNumber(out, conversion, v);
                     }
                 }
                 break;
@@ -169,11 +172,11 @@ std::wstring FormatWideV(const wchar_t* format, va_list args) {
             case L'G':
             case L'a':
             case L'A': {
-                const std::wstring spec = base + conv;
+                const std::wstring conversion = base + conv;
                 if (len == Length::LongDouble) {
                     AppendNumber(out, base + L"L" + conv, va_arg(ap, long double));
                 } else {
-                    AppendNumber(out, spec, va_arg(ap, double));
+                    AppendNumber(out, conversion, va_arg(ap, double));
                 }
                 break;
             }
