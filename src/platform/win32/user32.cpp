@@ -675,16 +675,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return answer.get();
 }
 
-BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD thread = GetCurrentThreadId();
-    if (hwnd != nullptr) {
-        std::shared_ptr<Window> w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        thread = w->threadId;
-    }
+// Appends a posted message to a thread's queue and wakes the thread.
+static void PostToThread(DWORD thread, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<ThreadQueue> q = QueueOf(thread);
     {
         std::lock_guard<std::mutex> lock(q->mutex);
@@ -697,21 +689,24 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         q->posted.push_back(m);
     }
     Wake(q);
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD thread = GetCurrentThreadId();
+    if (hwnd != nullptr) {
+        std::shared_ptr<Window> w = Find(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        thread = w->threadId;
+    }
+    PostToThread(thread, hwnd, message, wParam, lParam);
     return TRUE;
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<ThreadQueue> q = QueueOf(threadId);
-    {
-        std::lock_guard<std::mutex> lock(q->mutex);
-        MSG m;
-        m.message = message;
-        m.wParam = wParam;
-        m.lParam = lParam;
-        m.time = GetTickCount();
-        q->posted.push_back(m);
-    }
-    Wake(q);
+    PostToThread(threadId, nullptr, message, wParam, lParam);
     return TRUE;
 }
 
