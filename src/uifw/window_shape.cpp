@@ -1,0 +1,170 @@
+// CKXWindow: the window's shape, cut out of its background picture so that transparent corners of the
+// picture are not part of the window.
+#include <algorithm>
+#include <utility>
+
+#include "platform/win32/gdi.h"
+#include "uifw/coord_math.h"
+#include "uifw/image.h"
+#include "uifw/window.h"
+
+namespace uifw {
+
+namespace {
+
+// Copies of one edge piece laid side by side are unions of a few thousand rectangles at most; a window
+// wider than this many copies gets its band from the first copies only.
+constexpr int kMaxCopies = 1 << 16;
+
+// An owned region handle.
+class Rgn {
+public:
+    Rgn() : h_(CreateRectRgn(0, 0, 0, 0)) {}
+    explicit Rgn(HRGN h) : h_(h ? h : CreateRectRgn(0, 0, 0, 0)) {}
+    Rgn(LONG l, LONG t, LONG r, LONG b)
+        : h_(l < r && t < b ? CreateRectRgn(l, t, r, b) : CreateRectRgn(0, 0, 0, 0)) {}
+    Rgn(const Rgn&) = delete;
+    Rgn& operator=(const Rgn&) = delete;
+    Rgn(Rgn&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Rgn& operator=(Rgn&&) = delete;
+    ~Rgn() {
+        if (h_) DeleteObject(h_);
+    }
+    HRGN get() const { return h_; }
+    HRGN release() { return std::exchange(h_, nullptr); }
+    void Add(HRGN other) { CombineRgn(h_, h_, other, RGN_OR); }
+    void Intersect(HRGN other) { CombineRgn(h_, h_, other, RGN_AND); }
+    void Move(int dx, int dy) { OffsetRgn(h_, dx, dy); }
+
+private:
+    HRGN h_;
+};
+
+// The picture's present pixels inside `r` (picture coordinates), with r's top-left corner at 0,0.
+Rgn PieceOf(CKXImage* image, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return Rgn();
+    HRGN h = nullptr;
+    if (FAILED(image->GetRegion(&h, r))) return Rgn();
+    return Rgn(h);
+}
+
+// Copies of `piece` at x = 0, step, 2 * step, ... (or the same in y) while a counter starting at `extent`
+// stays positive, each moved by `offset` on the other axis.
+Rgn Copies(HRGN piece, int step, int extent, int offset, bool horizontal) {
+    Rgn all;
+    int n = 0;
+    for (int64_t counter = extent, at = 0; counter > 0 && n < kMaxCopies; counter -= step, at += step, ++n) {
+        Rgn copy;
+        CombineRgn(copy.get(), piece, nullptr, RGN_COPY);
+        if (horizontal) {
+            copy.Move(static_cast<int>(at), offset);
+        } else {
+            copy.Move(offset, static_cast<int>(at));
+        }
+        all.Add(copy.get());
+    }
+    return all;
+}
+
+}  // namespace
+
+HRESULT CKXWindow::GetWindowShape(HRGN* out) {
+    if (!out) return E_FAIL;
+    *out = nullptr;
+    CKXImage* image = nullptr;
+    if (!regionFromPicture_ || FAILED(GetBkground(&image)) || !image) return E_FAIL;
+    int style = 0;
+    image->GetDrawStyle(&style);
+    SIZE draw{};
+    if (FAILED(image->GetDrawSize(&draw))) return E_FAIL;
+    const LONG W = draw.cx;
+    const LONG H = draw.cy;
+
+    if (style == 0) {
+        HRGN region = nullptr;
+        if (FAILED(image->GetRegion(&region, RECT{0, 0, W, H})) || !region) return E_FAIL;
+        *out = region;
+        return S_OK;
+    }
+    if (style != 2) return E_FAIL;
+
+    SIZE size{};
+    GetSize(&size);
+    const LONG w = size.cx;
+    const LONG h = size.cy;
+    RECT s{};
+    image->GetStretchArea(&s);
+
+    // Corners in picture coordinates.
+    const RECT tl{0, 0, s.left, s.top};
+    const RECT tr{std::min<LONG>(s.right + 1, W), 0, W, s.top};
+    const RECT bl{0, s.bottom + 1, s.left, H};
+    const RECT br{s.right + 1, s.bottom + 1, W, H};
+    const LONG tw = RectWidth(tr);
+    const LONG bh = RectHeight(bl);
+    const LONG rw = RectWidth(br);
+    const LONG rh = RectHeight(br);
+
+    Rgn result;
+    {
+        Rgn c = PieceOf(image, tl);
+        result.Add(c.get());
+    }
+    {
+        Rgn c = PieceOf(image, tr);
+        c.Move(w - tw, 0);
+        result.Add(c.get());
+    }
+    {
+        Rgn c = PieceOf(image, bl);
+        c.Move(0, h - bh);
+        result.Add(c.get());
+    }
+    {
+        Rgn c = PieceOf(image, br);
+        c.Move(w - tw, h - bh);
+        result.Add(c.get());
+    }
+
+    // Edge pieces in picture coordinates and the steps of their copies.
+    const RECT leftPiece{0, s.top, s.left, s.bottom + 1};
+    const RECT rightPiece{tr.left, s.top, W, s.bottom + 1};
+    const RECT topPiece{s.left, 0, tr.left, s.top};
+    const RECT bottomPiece{s.left, s.bottom + 1, s.right + 1, H};
+    const LONG p = RectWidth(topPiece);
+    const LONG q = RectHeight(leftPiece);
+
+    // A stretch area turned inside out leaves no step to tile with: those two bands stay out of the shape.
+    if (p > 0) {
+        Rgn top = PieceOf(image, topPiece);
+        Rgn bottom = PieceOf(image, bottomPiece);
+        Rgn topCopies = Copies(top.get(), p, w, 0, true);
+        Rgn bottomCopies = Copies(bottom.get(), p, w, h - (H - s.bottom - 1), true);
+        Rgn topBand(s.left, 0, w - tw, s.top);
+        topBand.Intersect(topCopies.get());
+        Rgn bottomBand(s.left, h - bh, w - rw, h);
+        bottomBand.Intersect(bottomCopies.get());
+        result.Add(topBand.get());
+        result.Add(bottomBand.get());
+    }
+    if (q > 0) {
+        Rgn left = PieceOf(image, leftPiece);
+        Rgn right = PieceOf(image, rightPiece);
+        Rgn leftCopies = Copies(left.get(), q, h, 0, false);
+        Rgn rightCopies = Copies(right.get(), q, h, w - (W - tr.left), false);
+        Rgn leftBand(0, s.top, s.left, h - bh);
+        leftBand.Intersect(leftCopies.get());
+        Rgn rightBand(w - tw, s.top, w, h - rh);
+        rightBand.Intersect(rightCopies.get());
+        result.Add(leftBand.get());
+        result.Add(rightBand.get());
+    }
+    {
+        Rgn centre(s.left, s.top, w - rw, h - rh);
+        result.Add(centre.get());
+    }
+    *out = result.release();
+    return S_OK;
+}
+
+}  // namespace uifw
