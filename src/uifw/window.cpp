@@ -139,9 +139,10 @@ HRESULT CKXWindow::OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, 
                 InvalidFrame(this);
                 return S_OK;
             case KXM_WINDOWREGION: {
+                // The answer travels back in the message's first parameter.
                 HRGN region = nullptr;
                 if (SUCCEEDED(GetWindowShape(&region)) && region) {
-                    if (result) *result = reinterpret_cast<intptr_t>(region);
+                    arg->param[0] = reinterpret_cast<intptr_t>(region);
                     if (handled) *handled = TRUE;
                 }
                 return S_OK;
