@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -275,4 +276,97 @@ TEST_F(User32, CaptureAndRegisteredMessages) {
     EXPECT_EQ(RegisterWindowMessageW(L"brimoime_msg_print"), print);
     EXPECT_NE(RegisterWindowMessageW(L"Another"), print);
     EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}
+
+TEST_F(User32, InvalidPartsPaintWhenNothingElseWaitsAndOnlyVisibleWindows) {
+    HWND h = Make(L"p");
+    trace.clear();
+    RECT a{1, 1, 5, 5};
+    RECT b{10, 2, 12, 3};
+    InvalidateRect(h, &a, FALSE);
+    InvalidateRect(h, &b, FALSE);
+    win32::RunMessageLoopUntilIdle();
+    EXPECT_TRUE(trace.empty());  // hidden windows are not painted
+    RECT box{};
+    ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+    EXPECT_EQ(box, (RECT{1, 1, 12, 5}));
+
+    PostMessageW(h, WM_USER + 7, 0, 0);
+    ShowWindow(h, SW_SHOWNA);
+    trace.clear();
+    EXPECT_EQ(win32::NextMessageDeadline(), 0u);
+    win32::RunMessageLoopUntilIdle();
+    // The posted message first, then one paint; the default procedure validated (and erased, as showing
+    // asks for).
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "p:msg1031:0");
+    EXPECT_EQ(trace[1], "p:msg15:0");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:msg15:0"), 1);
+    EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+}
+
+TEST_F(User32, PaintingDrawsOnTheSurfaceInsideTheUpdateRegionOnly) {
+    HWND h = Make(L"s");
+    RECT part{2, 3, 6, 7};
+    InvalidateRect(h, &part, FALSE);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(ps.rcPaint, part);
+    EXPECT_FALSE(ps.fErase);
+    PatBlt(dc, 0, 0, 100, 50, WHITENESS);
+    // A second context on the same window at the same time draws without the clip.
+    HDC other = GetDC(h);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GetPixel(other, 2, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(other, 6, 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(other, 1, 3), RGB(0, 0, 0));
+    EXPECT_EQ(ReleaseDC(h, other), 1);
+    EndPaint(h, &ps);
+    RECT box{};
+    EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+    HDC memory = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(ReleaseDC(h, memory), 0);  // not a window's context
+    DeleteDC(memory);
+
+    // The surface follows the window's size.
+    BITMAP view;
+    GetObjectW(win32::GetWindowSurface(h), sizeof(view), &view);
+    EXPECT_EQ(view.bmWidth, 100);
+    EXPECT_EQ(view.bmHeight, 50);
+    SetWindowPos(h, nullptr, 0, 0, 30, 20, SWP_NOMOVE | SWP_NOZORDER);
+    GetObjectW(win32::GetWindowSurface(h), sizeof(view), &view);
+    EXPECT_EQ(view.bmWidth, 30);
+    EXPECT_EQ(view.bmHeight, 20);
+    ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));  // a resize repaints the whole window
+    EXPECT_EQ(box, (RECT{0, 0, 30, 20}));
+}
+
+TEST_F(User32, LeaveTrackingPostsOneLeaveWhenThePointerGoesOut) {
+    HWND h = Make(L"m");  // 10,20 - 110,70 on the screen
+    trace.clear();
+    SetCursorPos(15, 25);
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = h;
+    track.dwHoverTime = HOVER_DEFAULT;
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    SetCursorPos(100, 60);
+    win32::RunMessageLoopUntilIdle();
+    EXPECT_TRUE(trace.empty());
+    SetCursorPos(5, 5);
+    SetCursorPos(500, 500);
+    win32::RunMessageLoopUntilIdle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"m:msg675:0"}));
+    TRACKMOUSEEVENT query;
+    query.dwFlags = TME_QUERY;
+    query.hwndTrack = h;
+    ASSERT_TRUE(TrackMouseEvent(&query));
+    EXPECT_EQ(query.dwFlags, 0u);
+
+    // Asking while the pointer is already outside gets the leave at once.
+    trace.clear();
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    win32::RunMessageLoopUntilIdle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"m:msg675:0"}));
 }

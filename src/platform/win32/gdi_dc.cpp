@@ -90,6 +90,19 @@ HDC CreateCompatibleDC(HDC) {
     return dc;
 }
 
+namespace win32::gdi {
+
+HDC NewSurfaceDc(HBITMAP surface) {
+    if (!IsLiveObject(surface)) return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    Drop(dc->state.bitmap, dc);
+    dc->state.bitmap = surface;
+    Hold(surface);
+    return dc;
+}
+
+}  // namespace win32::gdi
+
 BOOL DeleteDC(HDC dc) {
     if (!Live(dc)) return FALSE;
     UnregisterHandle(dc);

@@ -74,6 +74,9 @@ void RegisterObject(GdiObject* object);
 void RegisterDc(HDC dc);
 void UnregisterHandle(const void* handle);
 
+// A memory context drawing on a window's surface. Unlike SelectObject, several such contexts may share the
+// surface at once, as a window's contexts do.
+HDC NewSurfaceDc(HBITMAP surface);
 // A pixman image over the bitmap's memory in picture coordinates (row 0 at the top). With `opaque`
 // the opacity bytes of a 32-bit bitmap are ignored; `memory` replaces the bitmap's own memory by a copy
 // of the same layout. The caller unreferences it.

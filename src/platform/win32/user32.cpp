@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/gdi_internal.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tooltip_control.h"
 
 namespace {
 
@@ -49,6 +51,19 @@ struct Window {
     std::wstring text;
     DWORD threadId = 0;
     HRGN region = nullptr;
+    // Painting: the invalid part of the client area (none when valid), whether the next BeginPaint
+    // erases first, and the surface the window's contexts draw on.
+    HRGN update = nullptr;
+    bool erase = false;
+    HBITMAP surface = nullptr;
+    // Layered-window attributes, once set.
+    bool hasLayeredAttributes = false;
+    COLORREF layeredKey = 0;
+    BYTE layeredAlpha = 255;
+    DWORD layeredFlags = 0;
+    // Leave tracking asked for with TrackMouseEvent.
+    DWORD trackFlags = 0;
+    DWORD hoverTime = 0;
 };
 
 struct SentMessage {
@@ -90,6 +105,9 @@ struct State {
     UINT nextRegisteredMessage = 0xC000;
     HWND capture = nullptr;
     HCURSOR cursor = nullptr;
+    POINT cursorPos{0, 0};
+    // Contexts handed out by GetDC and BeginPaint, with the window they belong to.
+    std::map<HDC, HWND> windowDcs;
 };
 
 State& S() {
@@ -163,6 +181,8 @@ bool Matches(const MSG& m, HWND filter, UINT minMsg, UINT maxMsg) {
     return m.hwnd != nullptr && IsSameOrChild(filter, m.hwnd);
 }
 
+void InvalidateLocked(Window& w, const RECT* rect, bool erase);
+
 // Runs the messages other threads sent to this one.
 void RunSentMessages(const std::shared_ptr<ThreadQueue>& q) {
     for (;;) {
@@ -177,7 +197,31 @@ void RunSentMessages(const std::shared_ptr<ThreadQueue>& q) {
     }
 }
 
-// Takes the next ready message: posted ones first, then WM_QUIT, then a due timer.
+bool HasUpdate(const Window& w) {
+    RECT box{};
+    return w.update && GetRgnBox(w.update, &box) != NULLREGION;
+}
+
+// A visible window of the thread whose update region is not empty and that the filter lets through.
+HWND FindWindowToPaint(DWORD thread, HWND filter, UINT minMsg, UINT maxMsg) {
+    if ((minMsg != 0 || maxMsg != 0) && (WM_PAINT < minMsg || WM_PAINT > maxMsg)) return nullptr;
+    if (filter == kThreadMessagesOnly) return nullptr;
+    std::vector<HWND> candidates;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        for (const auto& [key, w] : S().windows) {
+            if (w->threadId == thread && w->visible && !w->destroying && HasUpdate(*w)) {
+                candidates.push_back(ToHwnd(key));
+            }
+        }
+    }
+    for (HWND h : candidates) {
+        if (filter == nullptr || IsSameOrChild(filter, h)) return h;
+    }
+    return nullptr;
+}
+
+// Takes the next ready message: posted ones first, then WM_QUIT, then WM_PAINT, then a due timer.
 bool Retrieve(const std::shared_ptr<ThreadQueue>& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg,
               bool remove) {
     RunSentMessages(q);
@@ -195,6 +239,13 @@ bool Retrieve(const std::shared_ptr<ThreadQueue>& q, MSG* out, HWND filter, UINT
         out->wParam = static_cast<WPARAM>(q->quitCode);
         out->time = GetTickCount();
         if (remove) q->quit = false;
+        return true;
+    }
+    if (HWND painted = FindWindowToPaint(GetCurrentThreadId(), filter, minMsg, maxMsg)) {
+        *out = MSG{};
+        out->hwnd = painted;
+        out->message = WM_PAINT;
+        out->time = GetTickCount();
         return true;
     }
     const DWORD now = GetTickCount();
@@ -284,6 +335,7 @@ BOOL GetClassInfoExW(HINSTANCE, const wchar_t* className, WNDCLASSEXW* out) {
 
 HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+    win32::RegisterToolTipClass();
     auto w = std::make_shared<Window>();
     {
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -359,12 +411,19 @@ BOOL DestroyWindow(HWND hwnd) {
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     DropWindowFromQueue(w->threadId, hwnd);
     HRGN region = nullptr;
+    HRGN update = nullptr;
+    HBITMAP surface = nullptr;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         region = std::exchange(w->region, nullptr);
+        update = std::exchange(w->update, nullptr);
+        surface = std::exchange(w->surface, nullptr);
         S().windows.erase(Key(hwnd));
     }
     if (region) DeleteObject(region);
+    if (update) DeleteObject(update);
+    // A surface that a never-released context still uses cannot be freed under it; it is left behind.
+    if (surface) DeleteObject(surface);
     return TRUE;
 }
 
@@ -377,6 +436,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM) {
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
         default:
             return 0;
     }
@@ -532,6 +597,10 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
             after.bottom = after.top + cy;
         }
         w->rect = after;
+        if (before.right - before.left != after.right - after.left ||
+            before.bottom - before.top != after.bottom - after.top) {
+            InvalidateLocked(*w, nullptr, true);
+        }
     }
     if (before.left != after.left || before.top != after.top) {
         SendMessageW(hwnd, WM_MOVE, 0,
@@ -567,7 +636,7 @@ static bool ClientOrigin(HWND hwnd, POINT* origin) {
     return true;
 }
 
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
     HRGN old = nullptr;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -578,6 +647,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
         }
         if (w->region == region) return 1;
         old = std::exchange(w->region, region);
+        if (redraw) InvalidateLocked(*w, nullptr, true);
     }
     if (old) DeleteObject(old);
     return 1;
@@ -618,6 +688,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         // A message-only window is never visible.
         now = command != SW_HIDE && !w->messageOnly;
         w->visible = now;
+        if (now && !was) InvalidateLocked(*w, nullptr, true);
     }
     if (was != now) SendMessageW(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
     return was ? TRUE : FALSE;
@@ -870,12 +941,329 @@ UINT RegisterWindowMessageW(const wchar_t* name) {
     return id;
 }
 
+// ---- painting ----
+
+namespace {
+
+LONG ClientWidth(const Window& w) { return std::max<LONG>(0, w.rect.right - w.rect.left); }
+LONG ClientHeight(const Window& w) { return std::max<LONG>(0, w.rect.bottom - w.rect.top); }
+
+// The window's surface at its current client size; a size change replaces it (an old one that a
+// context still uses is left to that context). Called with the global lock held.
+HBITMAP SurfaceLocked(Window& w) {
+    const LONG width = std::max<LONG>(1, ClientWidth(w));
+    const LONG height = std::max<LONG>(1, ClientHeight(w));
+    if (w.surface && w.surface->width == width && w.surface->height == height) return w.surface;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP fresh = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!fresh) return w.surface;
+    if (w.surface) DeleteObject(w.surface);
+    w.surface = fresh;
+    return fresh;
+}
+
+// Adds `rect` (client coordinates, none = whole client area) to the update region.
+void InvalidateLocked(Window& w, const RECT* rect, bool erase) {
+    const RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
+    RECT r = rect ? *rect : client;
+    r.left = std::max(r.left, client.left);
+    r.top = std::max(r.top, client.top);
+    r.right = std::min(r.right, client.right);
+    r.bottom = std::min(r.bottom, client.bottom);
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    HRGN add = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    if (!w.update) {
+        w.update = add;
+    } else {
+        CombineRgn(w.update, w.update, add, RGN_OR);
+        DeleteObject(add);
+    }
+    if (erase) w.erase = true;
+}
+
+void WakeThread(DWORD thread) { Wake(QueueOf(thread)); }
+
+}  // namespace
+
+HDC GetDC(HWND hwnd) {
+    if (hwnd == nullptr) return CreateCompatibleDC(nullptr);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HBITMAP surface = SurfaceLocked(*w);
+    if (!surface) return nullptr;
+    HDC dc = win32::gdi::NewSurfaceDc(surface);
+    if (dc) S().windowDcs[dc] = hwnd;
+    return dc;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto it = S().windowDcs.find(dc);
+        if (it == S().windowDcs.end()) return 0;
+        S().windowDcs.erase(it);
+    }
+    DeleteDC(dc);
+    return 1;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    if (!ps) return nullptr;
+    *ps = PAINTSTRUCT{};
+    HDC dc = GetDC(hwnd);
+    if (!dc) return nullptr;
+    HRGN update = nullptr;
+    bool erase = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (w) {
+            update = std::exchange(w->update, nullptr);
+            erase = std::exchange(w->erase, false);
+        }
+    }
+    if (update) {
+        GetRgnBox(update, &ps->rcPaint);
+        SelectClipRgn(dc, update);
+        DeleteObject(update);
+    } else {
+        IntersectClipRect(dc, 0, 0, 0, 0);
+    }
+    ps->hdc = dc;
+    // fErase tells the painter that the background still needs erasing.
+    ps->fErase = erase ? (SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0) : FALSE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    ReleaseDC(hwnd, ps->hdc);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    DWORD thread = 0;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        InvalidateLocked(*w, rect, erase != 0);
+        thread = w->threadId;
+    }
+    WakeThread(thread);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    if (!region) return InvalidateRect(hwnd, nullptr, erase);
+    DWORD thread = 0;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        HRGN add = CreateRectRgn(0, 0, ClientWidth(*w), ClientHeight(*w));
+        CombineRgn(add, add, region, RGN_AND);
+        if (!w->update) {
+            w->update = add;
+        } else {
+            CombineRgn(w->update, w->update, add, RGN_OR);
+            DeleteObject(add);
+        }
+        if (erase) w->erase = true;
+        thread = w->threadId;
+    }
+    WakeThread(thread);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!w->update) return TRUE;
+    if (!rect) {
+        DeleteObject(std::exchange(w->update, nullptr));
+        w->erase = false;
+        return TRUE;
+    }
+    HRGN cut = CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+    CombineRgn(w->update, w->update, cut, RGN_DIFF);
+    DeleteObject(cut);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    RECT box{0, 0, 0, 0};
+    const bool any = w && w->update && GetRgnBox(w->update, &box) != NULLREGION;
+    if (rect) *rect = any ? box : RECT{0, 0, 0, 0};
+    return any ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    bool paint = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        paint = w->visible && HasUpdate(*w);
+    }
+    if (paint) SendMessageW(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    if (!w || !(w->exStyle & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    w->hasLayeredAttributes = true;
+    w->layeredKey = key;
+    w->layeredAlpha = alpha;
+    w->layeredFlags = flags;
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    if (!w || !(w->exStyle & WS_EX_LAYERED) || !w->hasLayeredAttributes) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (key) *key = w->layeredKey;
+    if (alpha) *alpha = w->layeredAlpha;
+    if (flags) *flags = w->layeredFlags;
+    return TRUE;
+}
+
+// ---- the mouse ----
+
+namespace {
+
+// Screen rectangle of a window (its client area is the whole window).
+RECT ScreenRectLocked(const std::shared_ptr<Window>& w) {
+    POINT o{0, 0};
+    std::shared_ptr<Window> p = w;
+    for (int depth = 0; p && depth < 4096; ++depth) {
+        o.x += p->rect.left;
+        o.y += p->rect.top;
+        p = p->parent ? FindLocked(p->parent) : nullptr;
+    }
+    return RECT{o.x, o.y, o.x + ClientWidth(*w), o.y + ClientHeight(*w)};
+}
+
+bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+}  // namespace
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    bool leaveNow = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(track->hwndTrack);
+        if (track->dwFlags & TME_QUERY) {
+            track->dwFlags = w ? w->trackFlags : 0;
+            track->dwHoverTime = w ? w->hoverTime : 0;
+            return TRUE;
+        }
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        const DWORD asked = track->dwFlags & (TME_HOVER | TME_LEAVE);
+        if (track->dwFlags & TME_CANCEL) {
+            w->trackFlags &= ~asked;
+            return TRUE;
+        }
+        w->hoverTime = track->dwHoverTime == HOVER_DEFAULT ? 400 : track->dwHoverTime;
+        // Asking for leave tracking while the pointer is already outside gets the leave at once.
+        if ((asked & TME_LEAVE) && !Inside(ScreenRectLocked(w), S().cursorPos)) {
+            leaveNow = true;
+            w->trackFlags |= asked & ~TME_LEAVE;
+        } else {
+            w->trackFlags |= asked;
+        }
+    }
+    if (leaveNow) PostMessageW(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* out) {
+    if (!out) return FALSE;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    *out = S().cursorPos;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    std::vector<HWND> left;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().cursorPos = POINT{x, y};
+        for (const auto& [key, w] : S().windows) {
+            if ((w->trackFlags & TME_LEAVE) && !Inside(ScreenRectLocked(w), S().cursorPos)) {
+                w->trackFlags &= ~TME_LEAVE;
+                left.push_back(ToHwnd(key));
+            }
+        }
+    }
+    for (HWND h : left) PostMessageW(h, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* pvParam, UINT) {
+    if (action == SPI_GETMOUSEHOVERTIME && pvParam) {
+        *static_cast<UINT*>(pvParam) = 400;
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+HWND GetDesktopWindow() {
+    // A handle no window of this layer ever gets (they are multiples of four from 0x10010).
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10001));
+}
+
 namespace win32 {
 
 DWORD NextMessageDeadline() {
     std::shared_ptr<ThreadQueue> q = CurrentQueue();
     std::lock_guard<std::mutex> lock(q->mutex);
     if (!q->posted.empty() || !q->sent.empty() || q->quit) return 0;
+    if (FindWindowToPaint(GetCurrentThreadId(), nullptr, 0, 0)) return 0;
     if (q->timers.empty()) return INFINITE;
     const DWORD now = GetTickCount();
     DWORD best = INFINITE;
@@ -906,6 +1294,12 @@ void SetMessageWakeupHook(std::function<void()> hook) {
     std::shared_ptr<ThreadQueue> q = CurrentQueue();
     std::lock_guard<std::mutex> lock(q->mutex);
     q->wakeup = std::move(hook);
+}
+
+HBITMAP GetWindowSurface(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    return w ? SurfaceLocked(*w) : nullptr;
 }
 
 }  // namespace win32

@@ -24,6 +24,10 @@ using ATOM = WORD;
 // Regions are the GDI stand-in's objects; a window only holds one.
 struct GdiRegion;
 using HRGN = GdiRegion*;
+struct GdiDeviceContext;
+using HDC = GdiDeviceContext*;
+struct GdiBitmap;
+using HBITMAP = GdiBitmap*;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -56,6 +60,7 @@ constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_GESTURE = 0x0119;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -67,10 +72,22 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_MOVING = 0x0216;
+constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_PRINT = 0x0317;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// WM_SIZE kinds.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+
+// Hit-test codes (WM_SETCURSOR's low word).
+constexpr int HTCLIENT = 1;
+
+// Mouse-message key flags.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -88,6 +105,10 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_LAYERED = 0x00080000;
 constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+
+// Layered windows.
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
 
 // GetWindowLongPtrW indices; non-negative indices address the window's extra bytes.
 constexpr int GWLP_WNDPROC = -4;
@@ -152,6 +173,32 @@ struct CREATESTRUCTW {
     DWORD dwExStyle = 0;
 };
 
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint{0, 0, 0, 0};
+    BOOL fRestore = FALSE;
+    BOOL fIncUpdate = FALSE;
+    BYTE rgbReserved[32] = {};
+};
+
+// TrackMouseEvent flags.
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000u;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFFu;
+
+struct TRACKMOUSEEVENT {
+    DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+    DWORD dwFlags = 0;
+    HWND hwndTrack = nullptr;
+    DWORD dwHoverTime = 0;
+};
+
+// SystemParametersInfoW actions.
+constexpr UINT SPI_GETMOUSEHOVERTIME = 0x0066;
+
 struct MSG {
     HWND hwnd = nullptr;
     UINT message = 0;
@@ -209,6 +256,35 @@ BOOL IsWindowEnabled(HWND hwnd);
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN out);
 
+// Painting. Each window has a surface of its client size (32 bits per pixel, top-down) that its device
+// contexts draw on. Invalidated parts collect in the update region; the loop delivers WM_PAINT to a
+// visible window with a non-empty update region when nothing else is queued, until BeginPaint (or the
+// default procedure) validates it. A resize or a window becoming visible invalidates the whole window.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A context on the window's surface; none as window gives a context without a surface of its own.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+// Layered-window attributes: GetLayeredWindowAttributes fails until SetLayeredWindowAttributes was called
+// on the layered window.
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+
+// The mouse. The pointer is a position on a virtual screen that the host moves with SetCursorPos; moving
+// it out of a window that asked for leave tracking posts WM_MOUSELEAVE to that window once.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+BOOL GetCursorPos(POINT* out);
+BOOL SetCursorPos(int x, int y);
+UINT GetDoubleClickTime();
+BOOL SystemParametersInfoW(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+// The desktop: the parent that top-level windows are placed in. Not a window of this layer.
+HWND GetDesktopWindow();
+
 // Messages. SendMessageW to a window of another thread waits until that thread's loop has run it.
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -249,5 +325,8 @@ int RunMessageLoopUntilIdle();
 // Called (on any thread) when a message is posted or sent to the calling thread's queue or a timer is set
 // there, so that a sleeping loop can wake up. An empty function removes the hook.
 void SetMessageWakeupHook(std::function<void()> hook);
+// The surface the window's contexts draw on (created on first need; replaced when the size changes), or
+// none for a bad handle. The window owns it.
+HBITMAP GetWindowSurface(HWND hwnd);
 
 }  // namespace win32
