@@ -344,9 +344,9 @@ LRESULT CMsgReceiver::OnRegisteredMessage(UINT message, WPARAM wParam, LPARAM lP
 LRESULT CMsgReceiver::OnPrintRequest(WPARAM wParam, LPARAM lParam, BOOL& handled) {
     KXPrintRequest request;
     if (lParam) request = *reinterpret_cast<const KXPrintRequest*>(lParam);
-    tagKXMsgArg arg = MakeMsgArg(KXM_PRINT, {static_cast<intptr_t>(wParam), request.left, request.top,
-                                             request.right, request.bottom, request.width, request.height,
-                                             request.paintContext});
+    tagKXMsgArg arg =
+        MakeMsgArg(KXM_PRINT, {static_cast<intptr_t>(wParam), request.left, request.top, request.right,
+                               request.bottom, request.width, request.height, request.paintContext});
     BOOL done = FALSE;
     intptr_t result = 0;
     HandleRequest(nullptr, &arg, &done, &result);

@@ -66,6 +66,31 @@ TEST(ScopedDc, BitmapOwnershipAndMemoryContexts) {
     DeleteDC(dc);
 }
 
+TEST(ScopedDc, MemoryContextsCompatibleWithAWindow) {
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = L"ZunoScopedDcTest";
+    RegisterClassExW(&wc);
+    HWND window = CreateWindowExW(0, L"ZunoScopedDcTest", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    {
+        CCompatibleDC memory(window, 7, 5);
+        ASSERT_NE(memory.GetDC(), nullptr);
+        BITMAP view{};
+        ASSERT_NE(GetObjectW(memory.GetBitmap(), sizeof(view), &view), 0);
+        EXPECT_EQ(view.bmWidth, 7);
+        EXPECT_EQ(view.bmHeight, 5);
+        EXPECT_EQ(GetCurrentObject(memory.GetDC(), OBJ_BITMAP), memory.GetBitmap());
+        CCompatibleDC plain(window);
+        EXPECT_NE(plain.GetDC(), nullptr);
+        EXPECT_EQ(plain.GetBitmap(), nullptr);
+    }
+    EXPECT_TRUE(DestroyWindow(window));
+    CCompatibleDC orphan(static_cast<HWND>(nullptr), 3, 3);  // no window: a context of its own
+    EXPECT_NE(orphan.GetBitmap(), nullptr);
+}
+
 TEST(ScopedDc, DibBitmapDetachesOrLogsFailure) {
     HBITMAP detached = nullptr;
     {

@@ -243,9 +243,9 @@ TEST(MsgDispatcher, PrintMessagePaintsTheWholeTreeIntoTheGivenContext) {
         int x, y;
         DWORD colour;
     };
-    for (const Expect& e : {Expect{0, 0, 0u}, Expect{1, 0, kBack}, Expect{59, 29, kBack}, Expect{10, 10, kRed},
-                            Expect{19, 19, kRed}, Expect{20, 10, kGreen}, Expect{29, 19, kGreen},
-                            Expect{30, 10, kBack}}) {
+    for (const Expect& e :
+         {Expect{0, 0, 0u}, Expect{1, 0, kBack}, Expect{59, 29, kBack}, Expect{10, 10, kRed},
+          Expect{19, 19, kRed}, Expect{20, 10, kGreen}, Expect{29, 19, kGreen}, Expect{30, 10, kBack}}) {
         target.ReadPixel(e.x, e.y, &c);
         EXPECT_EQ(c, e.colour) << e.x << "," << e.y;
     }

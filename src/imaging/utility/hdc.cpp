@@ -159,6 +159,22 @@ CCompatibleDC::CCompatibleDC(HDC dc, int width, int height) : dc_(CreateCompatib
     if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
 }
 
+CCompatibleDC::CCompatibleDC(HWND window) {
+    HDC windowDc = ::GetDC(window);
+    dc_ = CreateCompatibleDC(windowDc);
+    if (windowDc) ReleaseDC(window, windowDc);
+}
+
+CCompatibleDC::CCompatibleDC(HWND window, int width, int height) {
+    HDC windowDc = ::GetDC(window);
+    dc_ = CreateCompatibleDC(windowDc);
+    if (dc_) {
+        bitmap_ = CreateCompatibleBitmap(windowDc ? windowDc : dc_, width, height);
+        if (bitmap_) previous_ = SelectObject(dc_, bitmap_);
+    }
+    if (windowDc) ReleaseDC(window, windowDc);
+}
+
 CCompatibleDC::~CCompatibleDC() {
     if (previous_) SelectObject(dc_, previous_);
     if (bitmap_) DeleteObject(bitmap_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/user32.h"
 
 // Picks a stock object by its number (GetStockObject) where a constructor also takes a colour.
 struct StockObject {
@@ -119,6 +120,9 @@ class CCompatibleDC {
 public:
     explicit CCompatibleDC(HDC dc);
     CCompatibleDC(HDC dc, int width, int height);
+    // Compatible with the window's context, which is released at once.
+    explicit CCompatibleDC(HWND window);
+    CCompatibleDC(HWND window, int width, int height);
     virtual ~CCompatibleDC();
     CCompatibleDC(const CCompatibleDC&) = delete;
     CCompatibleDC& operator=(const CCompatibleDC&) = delete;
