@@ -428,8 +428,9 @@ HRESULT CKXFrame::GetScreenRect(RECT* out) {
 }
 
 bool CKXFrame::HitTest(int x, int y) {
-    // Region hit testing (supportRgn) needs the frame's region, which the window side provides; until
-    // then the screen rectangle decides.
+    // A plain frame keeps no region of its own, so with supportRgn set it is still hit on its screen
+    // rectangle (a fixed shape unrelated to the frame would make it unreachable); buttons test the pixels
+    // they painted.
     RECT r{};
     GetScreenRect(&r);
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
