@@ -1,10 +1,13 @@
 // Bmp32_StretchBlend: bilinear sampling with fractions kept to tenths, then source-over blending.
 //
-// The weights are products of tenths, so the weighted sum of a byte is an exact integer count of
-// hundredths. The result must equal the truncation of the floating-point sum computed the
-// straightforward way; the two agree except when the true value is a whole number, where rounding in
-// the floating-point products may land just below it. Only that case repeats the floating-point sum.
+// The result must equal the truncation of the floating-point sum computed the straightforward way.
+// With AVX2 the rows compute exactly that sum, four bytes at once in double precision. Without it they
+// use integers: the weights are products of tenths, so the weighted sum of a byte is an exact count of
+// hundredths, and it agrees with the floating-point one except when the true value is a whole number,
+// where rounding in the floating-point products may land just below it; only that case repeats the
+// floating-point sum.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -13,11 +16,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/pixel_routines.h"
+#include "imaging/stretch_blend_path.h"
 #include "platform/win32/kernel.h"
 
 namespace {
+
+std::atomic<StretchBlendPath> g_path{StretchBlendPath::Best};
 
 struct Column {
     LONG x;     // source column
@@ -217,6 +226,64 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same row with the weighted sums taken in double precision, four bytes of a pixel at once: these
+// are the very products and additions of the straightforward formula, in its order (neighbours not read
+// hold 0, and adding 0 changes nothing), so no whole-number check is needed and no lane ever takes a
+// branch. The weights only use multiplications and additions of their own: no fused multiply-add, whose
+// single rounding would differ.
+template <bool PER_PIXEL, bool FULL>
+__attribute__((target("avx2"))) void BlendRow32Avx2(const ColumnPlan* plan, size_t count,
+                                                    const uint8_t* const rows[2], const Weights* weights,
+                                                    uint32_t c, uint8_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i constant = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i keepConstant = _mm_set1_epi16(static_cast<short>(255 - c));
+    const __m128i opaque = _mm_set1_epi16(255);
+    __m256d vectors[10][4];
+    for (int t = 0; t < 10; ++t) {
+        for (int k = 0; k < 4; ++k) vectors[t][k] = _mm256_set1_pd(weights[t].d[k]);
+    }
+    for (size_t i = 0; i < count; ++i, out += 4) {
+        const ColumnPlan& col = plan[i];
+        __m128i top, bottom;  // (X, Y), (X + 1, Y) and (X, Y + 1), (X + 1, Y + 1)
+        if (col.offset[0] >= 0 && col.offset[1] >= 0) {
+            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + col.offset[0]));
+            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + col.offset[0]));
+        } else {
+            uint32_t px[4] = {0, 0, 0, 0};
+            if (col.offset[0] >= 0) {
+                std::memcpy(&px[0], rows[0] + col.offset[0], 4);
+                std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+            }
+            if (col.offset[1] >= 0) {
+                std::memcpy(&px[2], rows[0] + col.offset[1], 4);
+                std::memcpy(&px[3], rows[1] + col.offset[1], 4);
+            }
+            top = _mm_set_epi32(0, 0, static_cast<int>(px[2]), static_cast<int>(px[0]));
+            bottom = _mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[1]));
+        }
+        const __m256d* w = vectors[col.tenth];
+        __m256d sum = _mm256_mul_pd(w[0], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(top)));
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(w[1], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bottom))));
+        sum = _mm256_add_pd(
+            sum, _mm256_mul_pd(w[2], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(top, 4)))));
+        sum = _mm256_add_pd(
+            sum, _mm256_mul_pd(w[3], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bottom, 4)))));
+        __m128i q = _mm_packs_epi32(_mm256_cvttpd_epi32(sum), zero);
+        if (!FULL) q = Div255(_mm_mullo_epi16(q, constant));
+        __m128i keep = keepConstant;
+        if (PER_PIXEL) keep = _mm_sub_epi16(opaque, _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3)));
+        uint32_t d;
+        std::memcpy(&d, out, 4);
+        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+        const __m128i result = _mm_add_epi16(Div255(_mm_mullo_epi16(dst, keep)), q);
+        const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, zero)));
+        std::memcpy(out, &packed, 4);
+    }
+}
+#endif
+
 template <int SBPP, int DBPP>
 RowFunction PickRow(bool perPixel, bool full) {
     if (perPixel) return full ? BlendRow<SBPP, DBPP, true, true> : BlendRow<SBPP, DBPP, true, false>;
@@ -224,6 +291,8 @@ RowFunction PickRow(bool perPixel, bool full) {
 }
 
 }  // namespace
+
+void SelectStretchBlendPath(StretchBlendPath path) { g_path.store(path, std::memory_order_relaxed); }
 
 HRESULT Bmp32_StretchBlend(const BITMAP* destination, const RECT* clip, const BITMAP* source,
                            BLENDFUNCTION blend, const RECT* destinationRect, const RECT* sourceRect) {
@@ -278,12 +347,19 @@ HRESULT Bmp32_StretchBlend(const BITMAP* destination, const RECT* clip, const BI
     }
     RowFunction row = nullptr;
     const bool full = c == 255;
+    const StretchBlendPath path = g_path.load(std::memory_order_relaxed);
     if (sbpp == 4) {
         row = dbpp == 4 ? PickRow<4, 4>(perPixel, full) : PickRow<4, 3>(perPixel, full);
 #if defined(__SSE2__)
-        if (dbpp == 4) {
+        if (dbpp == 4 && path != StretchBlendPath::Plain) {
             row = perPixel ? (full ? BlendRow32<true, true> : BlendRow32<true, false>)
                            : (full ? BlendRow32<false, true> : BlendRow32<false, false>);
+        }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+        if (dbpp == 4 && path == StretchBlendPath::Best && __builtin_cpu_supports("avx2")) {
+            row = perPixel ? (full ? BlendRow32Avx2<true, true> : BlendRow32Avx2<true, false>)
+                           : (full ? BlendRow32Avx2<false, true> : BlendRow32Avx2<false, false>);
         }
 #endif
     } else {
