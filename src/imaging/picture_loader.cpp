@@ -69,3 +69,13 @@ HBITMAP LoadPictureFromFile(std::wstring_view path) {
     const zuno::EntryBuffer bytes(raw);
     return LoadPictureFromMemory(length, bytes.get());
 }
+
+HBITMAP LoadPictureFromResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found) return nullptr;
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || size == 0) return nullptr;
+    return LoadPictureFromMemory(size, static_cast<const BYTE*>(bytes));
+}

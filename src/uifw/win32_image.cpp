@@ -4,6 +4,7 @@
 
 #include "imaging/bitmap32.h"
 #include "imaging/draw_helpers.h"
+#include "imaging/picture_loader.h"
 #include "platform/log/log.h"
 #include "platform/win32/kernel.h"
 
@@ -21,6 +22,26 @@ void CWin32Image::Attach(HBITMAP bitmap) {
     const SIZE s = Bmp32_GetSize(bitmap_);
     width_ = s.cx;
     height_ = s.cy;
+}
+
+namespace {
+
+HRESULT Hold(CWin32Image* image, HBITMAP bitmap) {
+    if (!bitmap) return E_FAIL;
+    image->Attach(bitmap);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CWin32Image::LoadFromMemory(DWORD size, const BYTE* bytes) {
+    return Hold(this, LoadPictureFromMemory(size, bytes));
+}
+
+HRESULT CWin32Image::LoadFromFile(std::wstring_view path) { return Hold(this, LoadPictureFromFile(path)); }
+
+HRESULT CWin32Image::LoadFromResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    return Hold(this, LoadPictureFromResource(module, name, type));
 }
 
 HRESULT CWin32Image::GetSize(int* width, int* height) {

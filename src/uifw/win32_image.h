@@ -1,6 +1,9 @@
 // CWin32Image: a still picture held as one 32-bit premultiplied bitmap.
 #pragma once
 
+#include <string_view>
+
+#include "platform/win32/resource.h"
 #include "uifw/iimage.h"
 
 namespace uifw {
@@ -27,6 +30,12 @@ public:
 
     // Replaces the bitmap (deleting the old one), taking ownership.
     void Attach(HBITMAP bitmap);
+
+    // The three loaders: decode a still picture and hold it in place of the current one. E_FAIL when
+    // nothing could be decoded; the current picture then stays.
+    HRESULT LoadFromMemory(DWORD size, const BYTE* bytes);
+    HRESULT LoadFromFile(std::wstring_view path);
+    HRESULT LoadFromResource(HMODULE module, LPCWSTR name, LPCWSTR type);
 
 private:
     HBITMAP bitmap_ = nullptr;
