@@ -12,9 +12,9 @@ namespace uifw {
 
 namespace {
 
-// Copies of one edge piece laid side by side are unions of a few thousand rectangles at most; a window
-// wider than this many copies gets its band from the first copies only.
-constexpr int kMaxCopies = 1 << 16;
+// A band is made of at most this many copies of its edge piece; a window so wide (or high) that it needs
+// more keeps the band's far end out of its shape.
+constexpr int64_t kMaxCopies = 1 << 16;
 
 // An owned region handle.
 class Rgn {
@@ -48,20 +48,46 @@ Rgn PieceOf(CKXImage* image, const RECT& r) {
     return Rgn(h);
 }
 
-// Copies of `piece` at x = 0, step, 2 * step, ... (or the same in y) while a counter starting at `extent`
-// stays positive, each moved by `offset` on the other axis.
+// Copies of `piece` at 0, step, 2 * step, ... along x (or y) while a counter that starts at `extent` and
+// loses `step` per copy stays positive, all moved by `offset` on the other axis. The copies are gathered
+// by doubling (a block of 1, 2, 4, ... copies joined with a moved copy of itself), so that the work grows
+// with the size of the result rather than with its square: a wide window with a narrow, ragged edge piece
+// would otherwise take minutes.
 Rgn Copies(HRGN piece, int step, int extent, int offset, bool horizontal) {
     Rgn all;
-    int n = 0;
-    for (int64_t counter = extent, at = 0; counter > 0 && n < kMaxCopies; counter -= step, at += step, ++n) {
+    if (step <= 0 || extent <= 0) return all;
+    int64_t remaining = std::min<int64_t>((int64_t{extent} + step - 1) / step, kMaxCopies);
+    auto moved = [&](HRGN source, int64_t along) {
         Rgn copy;
-        CombineRgn(copy.get(), piece, nullptr, RGN_COPY);
+        CombineRgn(copy.get(), source, nullptr, RGN_COPY);
+        // Every copy starts before `extent`, so `along` fits.
         if (horizontal) {
-            copy.Move(static_cast<int>(at), offset);
+            copy.Move(static_cast<int>(along), 0);
         } else {
-            copy.Move(offset, static_cast<int>(at));
+            copy.Move(0, static_cast<int>(along));
         }
-        all.Add(copy.get());
+        return copy;
+    };
+    Rgn block = moved(piece, 0);
+    int64_t blockCopies = 1;
+    int64_t placed = 0;
+    while (remaining > 0) {
+        if (remaining & 1) {
+            Rgn part = moved(block.get(), placed * step);
+            all.Add(part.get());
+            placed += blockCopies;
+        }
+        remaining >>= 1;
+        if (remaining > 0) {
+            Rgn twin = moved(block.get(), blockCopies * step);
+            block.Add(twin.get());
+            blockCopies *= 2;
+        }
+    }
+    if (horizontal) {
+        all.Move(0, offset);
+    } else {
+        all.Move(offset, 0);
     }
     return all;
 }

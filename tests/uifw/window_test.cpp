@@ -46,7 +46,8 @@ Opacity FixtureOpacity() {
     HBITMAP b = nullptr;
     PNGError error;
     const std::string& bytes = FixtureBytes();
-    EXPECT_EQ(DecodePngStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &b, &error), S_OK);
+    EXPECT_EQ(DecodePngStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &b, &error),
+              S_OK);
     if (!b) return o;
     BITMAP view{};
     GetObjectW(b, sizeof(view), &view);
@@ -67,6 +68,23 @@ bool Shows(const Opacity& pic, const RECT& piece, int atX, int atY, int x, int y
     const int px = piece.left + (x - atX);
     const int py = piece.top + (y - atY);
     return Inside(piece, px, py) && pic.Present(px, py);
+}
+
+// Whether one of the copies of `piece` shows (x, y): the copies lie at 0, step, 2 * step, ... along x
+// (or y) while a counter that starts at `extent` and loses `step` per copy stays positive, each moved by
+// `offset` on the other axis. Only the few copies that can reach the pixel are looked at.
+bool CopiesShow(const Opacity& pic, const RECT& piece, int step, int extent, int offset, bool horizontal,
+                int x, int y) {
+    const int count = extent > 0 ? (extent + step - 1) / step : 0;
+    const int along = horizontal ? x : y;
+    const int span = horizontal ? piece.right - piece.left : piece.bottom - piece.top;
+    if (along < 0 || span <= 0) return false;
+    for (int k = std::max(0, (along - span) / step); k < count && k * step <= along; ++k) {
+        const bool shows = horizontal ? Shows(pic, piece, k * step, offset, x, y)
+                                      : Shows(pic, piece, offset, k * step, x, y);
+        if (shows) return true;
+    }
+    return false;
 }
 
 // The nine-piece window shape, pixel by pixel: the four corners at the window's corners, the edge pieces
@@ -92,10 +110,8 @@ bool ExpectedShapePixel(const Opacity& pic, const RECT& s, int w, int h, int x, 
         const RECT bottomPiece{s.left, s.bottom + 1, s.right + 1, H};
         const bool inTop = Inside(RECT{s.left, 0, w - tw, s.top}, x, y);
         const bool inBottom = Inside(RECT{s.left, h - bh, w - rw, h}, x, y);
-        for (int left = w, at = 0; left > 0; left -= p, at += p) {
-            if (inTop && Shows(pic, topPiece, at, 0, x, y)) return true;
-            if (inBottom && Shows(pic, bottomPiece, at, h - (H - s.bottom - 1), x, y)) return true;
-        }
+        if (inTop && CopiesShow(pic, topPiece, p, w, 0, true, x, y)) return true;
+        if (inBottom && CopiesShow(pic, bottomPiece, p, w, h - (H - s.bottom - 1), true, x, y)) return true;
     }
     const int q = s.bottom + 1 - s.top;
     if (q > 0) {
@@ -103,10 +119,8 @@ bool ExpectedShapePixel(const Opacity& pic, const RECT& s, int w, int h, int x, 
         const RECT rightPiece{tr.left, s.top, W, s.bottom + 1};
         const bool inLeft = Inside(RECT{0, s.top, s.left, h - bh}, x, y);
         const bool inRight = Inside(RECT{w - tw, s.top, w, h - rh}, x, y);
-        for (int left = h, at = 0; left > 0; left -= q, at += q) {
-            if (inLeft && Shows(pic, leftPiece, 0, at, x, y)) return true;
-            if (inRight && Shows(pic, rightPiece, w - (W - tr.left), at, x, y)) return true;
-        }
+        if (inLeft && CopiesShow(pic, leftPiece, q, h, 0, false, x, y)) return true;
+        if (inRight && CopiesShow(pic, rightPiece, q, h, w - (W - tr.left), false, x, y)) return true;
     }
     return false;
 }
@@ -120,7 +134,8 @@ int Mismatches(HRGN region, const RECT& area, Expected expected, std::string* fi
         for (int x = area.left; x < area.right; ++x) {
             const bool want = expected(x, y);
             if ((PtInRegion(region, x, y) != FALSE) != want) {
-                if (bad++ == 0) *first = std::to_string(x) + "," + std::to_string(y) + (want ? " missing" : " extra");
+                if (bad++ == 0)
+                    *first = std::to_string(x) + "," + std::to_string(y) + (want ? " missing" : " extra");
             }
         }
     }
@@ -175,15 +190,17 @@ TEST_P(WindowShape, NinePieceShapeMatchesThePictureLaidOutPixelByPixel) {
     ASSERT_NE(region, nullptr);
     const RECT area{-pic.W - 2, -pic.H - 2, c.w + pic.W + 2, c.h + pic.H + 2};
     std::string first;
-    EXPECT_EQ(Mismatches(region, area,
-                         [&](int x, int y) { return ExpectedShapePixel(pic, s, c.w, c.h, x, y); }, &first),
-              0)
+    EXPECT_EQ(
+        Mismatches(
+            region, area, [&](int x, int y) { return ExpectedShapePixel(pic, s, c.w, c.h, x, y); }, &first),
+        0)
         << c.what << ": first at " << first;
     DeleteObject(region);
 }
 
 // Stretch areas on the 40 x 32 fixture: inner corners 10,6 and 29,25 (steps 20 x 20), the default
-// 10,8-30,24 (steps 21 x 17), and areas turned inside out horizontally, vertically and both.
+// 10,8-30,24 (steps 21 x 17), one reaching past the picture, steps of one pixel through the notches, and
+// areas turned inside out horizontally, vertically and both.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WindowShape,
     ::testing::Values(ShapeCase{"tiny, corners overlap", 12, 10, true, {10, 6, 29, 25}},
@@ -193,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"default area, smaller", 33, 27, false, {}},
                       ShapeCase{"default area, equal", 40, 32, false, {}},
                       ShapeCase{"default area, larger", 101, 66, false, {}},
+                      ShapeCase{"past the right and bottom edges", 97, 71, true, {10, 6, 45, 40}},
+                      ShapeCase{"one-pixel steps", 61, 45, true, {13, 19, 13, 19}},
                       ShapeCase{"right before left", 97, 71, true, {30, 6, 9, 25}},
                       ShapeCase{"bottom above top", 97, 71, true, {10, 25, 29, 6}},
                       ShapeCase{"inside out both ways", 55, 45, true, {30, 25, 9, 6}}));
@@ -209,11 +228,33 @@ TEST(WindowShapeSpots, LargerWindowKeepsRoundedCornersAndRepeatsTheEdgeNotch) {
     struct Spot {
         int x, y;
         bool in;
-    } spots[] = {{0, 0, false},  {2, 1, true},   {3, 0, false},  {4, 0, true},   {23, 1, false},
-                 {24, 2, false}, {22, 1, true},  {25, 1, true},  {43, 0, false}, {83, 2, false},
+    } spots[] = {{0, 0, false},  {2, 1, true},   {3, 0, false},   {4, 0, true},    {23, 1, false},
+                 {24, 2, false}, {22, 1, true},  {25, 1, true},   {43, 0, false},  {83, 2, false},
                  {13, 0, true},  {48, 35, true}, {96, 70, false}, {95, 69, false}, {94, 69, true},
-                 {96, 0, false}, {0, 70, false}, {96, 37, true}, {96, 26, false}, {96, 28, true}};
+                 {96, 0, false}, {0, 70, false}, {96, 37, true},  {96, 26, false}, {96, 28, true}};
     for (const Spot& s : spots) EXPECT_EQ(PtInRegion(region, s.x, s.y) != FALSE, s.in) << s.x << "," << s.y;
+    DeleteObject(region);
+}
+
+TEST(WindowShapeSpots, VeryWideWindowWithARaggedTwoPixelEdge) {
+    // The top edge piece is picture columns 12-13, and column 13 is clear in rows 0-2: the top band
+    // alternates for 12000 copies. The far end must still follow the layout.
+    const Opacity pic = FixtureOpacity();
+    const RECT stretch{12, 6, 13, 25};
+    const int w = 24000, h = 40;
+    ShapedWindow sw(w, h, 2, &stretch);
+    HRGN region = nullptr;
+    ASSERT_EQ(sw.window->GetWindowShape(&region), S_OK);
+    int bad = 0;
+    // A point test scans its row of the region, so only the far end of the top rows is compared.
+    for (int y = -1; y < 8; ++y) {
+        for (int x = w - 40; x < w + 2; ++x) {
+            bad += (PtInRegion(region, x, y) != FALSE) != ExpectedShapePixel(pic, stretch, w, h, x, y);
+        }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_FALSE(PtInRegion(region, w - 27, 1));
+    EXPECT_TRUE(PtInRegion(region, w - 28, 1));
     DeleteObject(region);
 }
 
@@ -225,8 +266,8 @@ TEST(WindowShapeStyles, StretchedPictureGivesItsOwnShapeAndOtherStylesNone) {
         HRGN region = nullptr;
         ASSERT_EQ(sw.window->GetWindowShape(&region), S_OK);
         std::string first;
-        EXPECT_EQ(Mismatches(region, RECT{-3, -3, 100, 74}, [&](int x, int y) { return pic.Present(x, y); },
-                             &first),
+        EXPECT_EQ(Mismatches(
+                      region, RECT{-3, -3, 100, 74}, [&](int x, int y) { return pic.Present(x, y); }, &first),
                   0)
             << first;
         DeleteObject(region);
@@ -331,8 +372,9 @@ TEST(WindowAttributes, ReadIntoAnExistingWindowAndWrittenBack) {
                                                                           {"size", L"60,30"}}));
     std::string saved;
     ASSERT_EQ(SaveElementTreeToString(window, &saved), S_OK);
-    for (const char* kept : {"ownerDraw=\"false\"", "border=\"1,2,3,4\"", "minSize=\"50,40\"",
-                             "unvariedSize=\"false\"", "immovable=\"true\"", "foregroundAnchorPoints=\"1\""}) {
+    for (const char* kept :
+         {"ownerDraw=\"false\"", "border=\"1,2,3,4\"", "minSize=\"50,40\"", "unvariedSize=\"false\"",
+          "immovable=\"true\"", "foregroundAnchorPoints=\"1\""}) {
         EXPECT_NE(saved.find(kept), std::string::npos) << kept;
     }
     // A window emptied of its children also forgets its real window.
@@ -409,8 +451,8 @@ protected:
         g_moves = nullptr;
     }
     HWND Make(int x, int y, int w, int h, HWND parent = nullptr) {
-        HWND hwnd = CreateWindowExW(0, kClass, L"w", parent ? WS_CHILD : WS_POPUP, x, y, w, h, parent, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, kClass, L"w", parent ? WS_CHILD : WS_POPUP, x, y, w, h, parent,
+                                    nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         windows.insert(windows.begin(), hwnd);
         return hwnd;
@@ -435,9 +477,8 @@ TEST_F(WindowGeometry, SetRectMovesTheRealWindowAndReportsOnce) {
 
     ASSERT_EQ(window->SetRect(RECT{15, 25, 135, 65}), S_OK);
     EXPECT_EQ(RealRect(hwnd), (RECT{15, 25, 135, 65}));
-    EXPECT_EQ(window->reports,
-              (std::vector<std::vector<intptr_t>>{{KXM_SIZECHANGED, 100, 50, 120, 40},
-                                                  {KXM_POSITIONCHANGED, 10, 20, 15, 25}}));
+    EXPECT_EQ(window->reports, (std::vector<std::vector<intptr_t>>{{KXM_SIZECHANGED, 100, 50, 120, 40},
+                                                                   {KXM_POSITIONCHANGED, 10, 20, 15, 25}}));
     // A window is the origin of its own tree.
     RECT wr{};
     window->GetWindowRect(&wr);
