@@ -1,6 +1,7 @@
 // CKXWindow: the window's shape, cut out of its background picture so that transparent corners of the
 // picture are not part of the window.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/win32/gdi.h"
@@ -40,12 +41,21 @@ private:
     HRGN h_;
 };
 
-// The picture's present pixels inside `r` (picture coordinates), with r's top-left corner at 0,0.
+// The picture's present pixels inside `r` (picture coordinates), with r's top-left corner at 0,0. The
+// picture has no pixels left of or above 0, so the part of `r` there is left out before asking and
+// made up by the move; a piece that would land beyond the coordinate range is empty.
 Rgn PieceOf(CKXImage* image, const RECT& r) {
     if (r.left >= r.right || r.top >= r.bottom) return Rgn();
+    const RECT inside{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), r.right, r.bottom};
+    if (inside.left >= inside.right || inside.top >= inside.bottom) return Rgn();
+    const int64_t dx = int64_t{inside.left} - r.left;
+    const int64_t dy = int64_t{inside.top} - r.top;
+    if (dx > INT32_MAX || dy > INT32_MAX) return Rgn();
     HRGN h = nullptr;
-    if (FAILED(image->GetRegion(&h, r))) return Rgn();
-    return Rgn(h);
+    if (FAILED(image->GetRegion(&h, inside))) return Rgn();
+    Rgn piece(h);
+    piece.Move(static_cast<int>(dx), static_cast<int>(dy));
+    return piece;
 }
 
 // Copies of `piece` at 0, step, 2 * step, ... along x (or y) while a counter that starts at `extent` and
@@ -123,9 +133,11 @@ HRESULT CKXWindow::GetWindowShape(HRGN* out) {
 
     // Corners in picture coordinates.
     const RECT tl{0, 0, s.left, s.top};
-    const RECT tr{std::min<LONG>(s.right + 1, W), 0, W, s.top};
-    const RECT bl{0, s.bottom + 1, s.left, H};
-    const RECT br{s.right + 1, s.bottom + 1, W, H};
+    const LONG afterRight = AddCoord(s.right, 1);
+    const LONG afterBottom = AddCoord(s.bottom, 1);
+    const RECT tr{std::min<LONG>(afterRight, W), 0, W, s.top};
+    const RECT bl{0, afterBottom, s.left, H};
+    const RECT br{afterRight, afterBottom, W, H};
     const LONG tw = RectWidth(tr);
     const LONG bh = RectHeight(bl);
     const LONG rw = RectWidth(br);
@@ -138,25 +150,25 @@ HRESULT CKXWindow::GetWindowShape(HRGN* out) {
     }
     {
         Rgn c = PieceOf(image, tr);
-        c.Move(w - tw, 0);
+        c.Move(SubCoord(w, tw), 0);
         result.Add(c.get());
     }
     {
         Rgn c = PieceOf(image, bl);
-        c.Move(0, h - bh);
+        c.Move(0, SubCoord(h, bh));
         result.Add(c.get());
     }
     {
         Rgn c = PieceOf(image, br);
-        c.Move(w - tw, h - bh);
+        c.Move(SubCoord(w, tw), SubCoord(h, bh));
         result.Add(c.get());
     }
 
     // Edge pieces in picture coordinates and the steps of their copies.
-    const RECT leftPiece{0, s.top, s.left, s.bottom + 1};
-    const RECT rightPiece{tr.left, s.top, W, s.bottom + 1};
+    const RECT leftPiece{0, s.top, s.left, afterBottom};
+    const RECT rightPiece{tr.left, s.top, W, afterBottom};
     const RECT topPiece{s.left, 0, tr.left, s.top};
-    const RECT bottomPiece{s.left, s.bottom + 1, s.right + 1, H};
+    const RECT bottomPiece{s.left, afterBottom, afterRight, H};
     const LONG p = RectWidth(topPiece);
     const LONG q = RectHeight(leftPiece);
 
@@ -165,10 +177,10 @@ HRESULT CKXWindow::GetWindowShape(HRGN* out) {
         Rgn top = PieceOf(image, topPiece);
         Rgn bottom = PieceOf(image, bottomPiece);
         Rgn topCopies = Copies(top.get(), p, w, 0, true);
-        Rgn bottomCopies = Copies(bottom.get(), p, w, h - (H - s.bottom - 1), true);
-        Rgn topBand(s.left, 0, w - tw, s.top);
+        Rgn bottomCopies = Copies(bottom.get(), p, w, SubCoord(h, SubCoord(H, afterBottom)), true);
+        Rgn topBand(s.left, 0, SubCoord(w, tw), s.top);
         topBand.Intersect(topCopies.get());
-        Rgn bottomBand(s.left, h - bh, w - rw, h);
+        Rgn bottomBand(s.left, SubCoord(h, bh), SubCoord(w, rw), h);
         bottomBand.Intersect(bottomCopies.get());
         result.Add(topBand.get());
         result.Add(bottomBand.get());
@@ -177,16 +189,16 @@ HRESULT CKXWindow::GetWindowShape(HRGN* out) {
         Rgn left = PieceOf(image, leftPiece);
         Rgn right = PieceOf(image, rightPiece);
         Rgn leftCopies = Copies(left.get(), q, h, 0, false);
-        Rgn rightCopies = Copies(right.get(), q, h, w - (W - tr.left), false);
-        Rgn leftBand(0, s.top, s.left, h - bh);
+        Rgn rightCopies = Copies(right.get(), q, h, SubCoord(w, SubCoord(W, tr.left)), false);
+        Rgn leftBand(0, s.top, s.left, SubCoord(h, bh));
         leftBand.Intersect(leftCopies.get());
-        Rgn rightBand(w - tw, s.top, w, h - rh);
+        Rgn rightBand(SubCoord(w, tw), s.top, w, SubCoord(h, rh));
         rightBand.Intersect(rightCopies.get());
         result.Add(leftBand.get());
         result.Add(rightBand.get());
     }
     {
-        Rgn centre(s.left, s.top, w - rw, h - rh);
+        Rgn centre(s.left, s.top, SubCoord(w, rw), SubCoord(h, rh));
         result.Add(centre.get());
     }
     *out = result.release();

@@ -258,6 +258,23 @@ TEST(WindowShapeSpots, VeryWideWindowWithARaggedTwoPixelEdge) {
     DeleteObject(region);
 }
 
+TEST(WindowShapeSpots, ExtremeStretchAreasAndSizesGiveAShapeWithoutOverflow) {
+    // Skin files can carry any value; the arithmetic wraps as coordinates do elsewhere in the layout.
+    constexpr LONG kMax = 2147483647, kMin = -kMax - 1;
+    const RECT areas[] = {
+        {0, 0, kMax, kMax}, {kMin, kMin, kMax, kMax}, {kMax, kMax, kMin, kMin}, {5, 5, kMin, 9}};
+    const SIZE sizes[] = {{50, 40}, {kMax, 3}, {-1, -1}};
+    for (const RECT& area : areas) {
+        for (const SIZE& size : sizes) {
+            ShapedWindow sw(0, 0, 2, &area);
+            sw.window->SetRect(RECT{0, 0, size.cx, size.cy});
+            HRGN region = nullptr;
+            EXPECT_EQ(sw.window->GetWindowShape(&region), S_OK);
+            DeleteObject(region);
+        }
+    }
+}
+
 TEST(WindowShapeStyles, StretchedPictureGivesItsOwnShapeAndOtherStylesNone) {
     const Opacity pic = FixtureOpacity();
     {
