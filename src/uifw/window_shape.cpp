@@ -35,7 +35,18 @@ public:
     HRGN release() { return std::exchange(h_, nullptr); }
     void Add(HRGN other) { CombineRgn(h_, h_, other, RGN_OR); }
     void Intersect(HRGN other) { CombineRgn(h_, h_, other, RGN_AND); }
-    void Move(int dx, int dy) { OffsetRgn(h_, dx, dy); }
+    // A region that the move would carry past the coordinate range is emptied: only absurd stretch
+    // areas or sizes get there, and the region library cannot keep such a piece intact.
+    void Move(int64_t dx, int64_t dy) {
+        RECT box{};
+        if (GetRgnBox(h_, &box) == NULLREGION) return;
+        if (box.left + dx < INT32_MIN || box.right + dx > INT32_MAX || box.top + dy < INT32_MIN ||
+            box.bottom + dy > INT32_MAX) {
+            SetRectRgn(h_, 0, 0, 0, 0);
+            return;
+        }
+        OffsetRgn(h_, static_cast<int>(dx), static_cast<int>(dy));
+    }
 
 private:
     HRGN h_;
@@ -43,18 +54,15 @@ private:
 
 // The picture's present pixels inside `r` (picture coordinates), with r's top-left corner at 0,0. The
 // picture has no pixels left of or above 0, so the part of `r` there is left out before asking and
-// made up by the move; a piece that would land beyond the coordinate range is empty.
+// made up by the move.
 Rgn PieceOf(CKXImage* image, const RECT& r) {
     if (r.left >= r.right || r.top >= r.bottom) return Rgn();
     const RECT inside{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), r.right, r.bottom};
     if (inside.left >= inside.right || inside.top >= inside.bottom) return Rgn();
-    const int64_t dx = int64_t{inside.left} - r.left;
-    const int64_t dy = int64_t{inside.top} - r.top;
-    if (dx > INT32_MAX || dy > INT32_MAX) return Rgn();
     HRGN h = nullptr;
     if (FAILED(image->GetRegion(&h, inside))) return Rgn();
     Rgn piece(h);
-    piece.Move(static_cast<int>(dx), static_cast<int>(dy));
+    piece.Move(int64_t{inside.left} - r.left, int64_t{inside.top} - r.top);
     return piece;
 }
 
@@ -70,11 +78,10 @@ Rgn Copies(HRGN piece, int step, int extent, int offset, bool horizontal) {
     auto moved = [&](HRGN source, int64_t along) {
         Rgn copy;
         CombineRgn(copy.get(), source, nullptr, RGN_COPY);
-        // Every copy starts before `extent`, so `along` fits.
         if (horizontal) {
-            copy.Move(static_cast<int>(along), 0);
+            copy.Move(along, 0);
         } else {
-            copy.Move(0, static_cast<int>(along));
+            copy.Move(0, along);
         }
         return copy;
     };

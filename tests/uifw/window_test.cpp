@@ -317,7 +317,8 @@ TEST(WindowShapeStyles, RegionMessageAnswersWithTheShape) {
         BOOL handled = FALSE;
         intptr_t result = 0;
         SendFrameMessage(sw.window, &arg, &handled, &result, KXROUTE_SELF);
-        auto* answered = reinterpret_cast<HRGN>(result);
+        // The region comes back in the message's first parameter.
+        auto* answered = reinterpret_cast<HRGN>(arg.param[0]);
         if (style == 3) {
             EXPECT_FALSE(handled);
             EXPECT_EQ(answered, nullptr);
