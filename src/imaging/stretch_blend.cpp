@@ -16,7 +16,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -226,12 +226,43 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
 }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
+// The four weighted sums of one destination pixel, truncated to whole numbers.
+__attribute__((target("avx2"))) inline __m128i WeightedSums(const ColumnPlan& col,
+                                                            const uint8_t* const rows[2],
+                                                            const __m256d (*vectors)[4]) {
+    __m128i top, bottom;  // (X, Y), (X + 1, Y) and (X, Y + 1), (X + 1, Y + 1)
+    if (col.offset[0] >= 0 && col.offset[1] >= 0) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + col.offset[0]));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + col.offset[0]));
+    } else {
+        uint32_t px[4] = {0, 0, 0, 0};
+        if (col.offset[0] >= 0) {
+            std::memcpy(&px[0], rows[0] + col.offset[0], 4);
+            std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+        }
+        if (col.offset[1] >= 0) {
+            std::memcpy(&px[2], rows[0] + col.offset[1], 4);
+            std::memcpy(&px[3], rows[1] + col.offset[1], 4);
+        }
+        top = _mm_set_epi32(0, 0, static_cast<int>(px[2]), static_cast<int>(px[0]));
+        bottom = _mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[1]));
+    }
+    const __m256d* w = vectors[col.tenth];
+    __m256d sum = _mm256_mul_pd(w[0], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(top)));
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(w[1], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bottom))));
+    sum = _mm256_add_pd(sum,
+                        _mm256_mul_pd(w[2], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(top, 4)))));
+    sum = _mm256_add_pd(
+        sum, _mm256_mul_pd(w[3], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bottom, 4)))));
+    return _mm256_cvttpd_epi32(sum);
+}
+
 // The same row with the weighted sums taken in double precision, four bytes of a pixel at once: these
 // are the very products and additions of the straightforward formula, in its order (neighbours not read
 // hold 0, and adding 0 changes nothing), so no whole-number check is needed and no lane ever takes a
 // branch. The weights only use multiplications and additions of their own: no fused multiply-add, whose
-// single rounding would differ.
+// single rounding would differ. Two pixels share the blending, one per half of a register.
 template <bool PER_PIXEL, bool FULL>
 __attribute__((target("avx2"))) void BlendRow32Avx2(const ColumnPlan* plan, size_t count,
                                                     const uint8_t* const rows[2], const Weights* weights,
@@ -244,42 +275,23 @@ __attribute__((target("avx2"))) void BlendRow32Avx2(const ColumnPlan* plan, size
     for (int t = 0; t < 10; ++t) {
         for (int k = 0; k < 4; ++k) vectors[t][k] = _mm256_set1_pd(weights[t].d[k]);
     }
-    for (size_t i = 0; i < count; ++i, out += 4) {
-        const ColumnPlan& col = plan[i];
-        __m128i top, bottom;  // (X, Y), (X + 1, Y) and (X, Y + 1), (X + 1, Y + 1)
-        if (col.offset[0] >= 0 && col.offset[1] >= 0) {
-            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[0] + col.offset[0]));
-            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + col.offset[0]));
-        } else {
-            uint32_t px[4] = {0, 0, 0, 0};
-            if (col.offset[0] >= 0) {
-                std::memcpy(&px[0], rows[0] + col.offset[0], 4);
-                std::memcpy(&px[1], rows[1] + col.offset[0], 4);
-            }
-            if (col.offset[1] >= 0) {
-                std::memcpy(&px[2], rows[0] + col.offset[1], 4);
-                std::memcpy(&px[3], rows[1] + col.offset[1], 4);
-            }
-            top = _mm_set_epi32(0, 0, static_cast<int>(px[2]), static_cast<int>(px[0]));
-            bottom = _mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[1]));
-        }
-        const __m256d* w = vectors[col.tenth];
-        __m256d sum = _mm256_mul_pd(w[0], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(top)));
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(w[1], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bottom))));
-        sum = _mm256_add_pd(
-            sum, _mm256_mul_pd(w[2], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(top, 4)))));
-        sum = _mm256_add_pd(
-            sum, _mm256_mul_pd(w[3], _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bottom, 4)))));
-        __m128i q = _mm_packs_epi32(_mm256_cvttpd_epi32(sum), zero);
+    for (size_t i = 0; i < count; i += 2, out += 8) {
+        const bool pair = i + 1 < count;
+        const __m128i first = WeightedSums(plan[i], rows, vectors);
+        const __m128i second = pair ? WeightedSums(plan[i + 1], rows, vectors) : zero;
+        __m128i q = _mm_packs_epi32(first, second);
         if (!FULL) q = Div255(_mm_mullo_epi16(q, constant));
         __m128i keep = keepConstant;
-        if (PER_PIXEL) keep = _mm_sub_epi16(opaque, _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3)));
-        uint32_t d;
-        std::memcpy(&d, out, 4);
-        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+        if (PER_PIXEL) {
+            keep = _mm_sub_epi16(opaque, _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                             _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+        uint64_t d = 0;
+        std::memcpy(&d, out, pair ? 8 : 4);
+        const __m128i dst = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(d)), zero);
         const __m128i result = _mm_add_epi16(Div255(_mm_mullo_epi16(dst, keep)), q);
-        const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, zero)));
-        std::memcpy(out, &packed, 4);
+        const uint64_t packed = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(result, zero)));
+        std::memcpy(out, &packed, pair ? 8 : 4);
     }
 }
 #endif
@@ -356,7 +368,7 @@ HRESULT Bmp32_StretchBlend(const BITMAP* destination, const RECT* clip, const BI
                            : (full ? BlendRow32<false, true> : BlendRow32<false, false>);
         }
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
         if (dbpp == 4 && path == StretchBlendPath::Best && __builtin_cpu_supports("avx2")) {
             row = perPixel ? (full ? BlendRow32Avx2<true, true> : BlendRow32Avx2<true, false>)
                            : (full ? BlendRow32Avx2<false, true> : BlendRow32Avx2<false, false>);
