@@ -12,8 +12,10 @@
 
 struct WindowTag;
 using HWND = WindowTag*;
-struct InstanceTag;
-using HINSTANCE = InstanceTag*;
+// A program instance is the module it was loaded from, as on Windows.
+struct ModuleTag;
+using HMODULE = ModuleTag*;
+using HINSTANCE = HMODULE;
 struct IconTag;
 using HICON = IconTag*;
 struct CursorTag;
