@@ -1,0 +1,115 @@
+// Skin-supplied background geometry through the window's shape: any stretch area, vein and draw style on a
+// small picture with transparent corners, for windows of bounded size.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap32.h"
+#include "imaging/pixel_routines.h"
+#include "imaging/png_writer.h"
+#include "platform/win32/gdi.h"
+#include "uifw/image.h"
+#include "uifw/resource_entry.h"
+#include "uifw/window.h"
+
+using namespace uifw;
+
+namespace {
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    int32_t Next() {
+        int32_t v = 0;
+        const size_t n = size < 4 ? size : 4;
+        std::memcpy(&v, data, n);
+        data += n;
+        size -= n;
+        return v;
+    }
+};
+
+int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
+    const int64_t span = int64_t{hi} - lo + 1;
+    return static_cast<int32_t>(lo + ((int64_t{v} % span) + span) % span);
+}
+
+// A 24 x 20 picture, clear in its corners and in a few pixels along each edge, as PNG bytes.
+const std::vector<BYTE>& PictureBytes() {
+    static const std::vector<BYTE> bytes = [] {
+        const int w = 24, h = 20;
+        HBITMAP b = Bmp32_Create(nullptr, w, h, nullptr);
+        BITMAP view;
+        GetObjectW(b, sizeof(view), &view);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int dx = x < 4 ? 4 - x : (x >= w - 4 ? x - (w - 5) : 0);
+                const int dy = y < 4 ? 4 - y : (y >= h - 4 ? y - (h - 5) : 0);
+                const bool clear = dx * dx + dy * dy > 16 || (x % 7 == 3 && (y < 2 || y >= h - 2)) ||
+                                   (y % 5 == 2 && (x < 2 || x >= w - 2));
+                Bmp32_SetPixel(&view, x, y, 0x00336699, clear ? 0 : 255);
+            }
+        }
+        const auto path = std::filesystem::temp_directory_path() / "zuno_fuzz_window_shape.png";
+        SavePng(path.wstring(), b);
+        DeleteObject(b);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<BYTE> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return out;
+    }();
+    return bytes;
+}
+
+// Any non-null file pointer will do: the reader below answers for every entry name.
+int g_fileToken = 0;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool installed = [] {
+        SetResourceEntryReader([](IDBFile*, const std::wstring&, std::vector<BYTE>* out) {
+            *out = PictureBytes();
+            return S_OK;
+        });
+        return true;
+    }();
+    (void)installed;
+
+    Reader r{data, size};
+    const int32_t flags = r.Next();
+    const RECT stretch{r.Next(), r.Next(), r.Next(), r.Next()};
+    const RECT vein{r.Next(), r.Next(), r.Next(), r.Next()};
+    const int32_t drawStyle = (flags & 4) ? r.Next() : Bounded(r.Next(), 0, 5);
+    const int32_t w = Bounded(r.Next(), -8, 2048);
+    const int32_t h = Bounded(r.Next(), -8, 2048);
+
+    ElementPtr holder(new CKXWindow());
+    auto* window = static_cast<CKXWindow*>(holder.get());
+    window->Create(nullptr);
+    window->SetRect(RECT{0, 0, w, h});
+    window->SetRegionFromPicture((flags & 8) == 0);
+    auto* image = new CKXImage();
+    image->SetResourceFile(
+        std::shared_ptr<IDBFile>(reinterpret_cast<IDBFile*>(&g_fileToken), [](IDBFile*) {}));
+    image->SetFile(L"\\bk.png");
+    if (flags & 1) image->SetStretchArea(stretch.left, stretch.top, stretch.right, stretch.bottom);
+    if (flags & 2) image->SetVeinsRect(vein.left, vein.top, vein.right, vein.bottom);
+    image->SetDrawStyle(drawStyle);
+    window->SetBkground(image);
+    image->Release();
+
+    HRGN region = nullptr;
+    if (SUCCEEDED(window->GetWindowShape(&region)) && region) {
+        RECT box{};
+        GetRgnBox(region, &box);
+        DeleteObject(region);
+    }
+    return 0;
+}
