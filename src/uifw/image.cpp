@@ -5,6 +5,7 @@
 #include "imaging/animated_png.h"
 #include "imaging/picture_loader.h"
 #include "platform/win32/text.h"
+#include "uifw/coord_math.h"
 #include "uifw/paint_context.h"
 #include "uifw/resource_entry.h"
 #include "uifw/win32_aimage.h"
@@ -208,7 +209,8 @@ HBITMAP CKXImage::CopyBitmap() {
 HRESULT CKXImage::GetDrawSize(SIZE* out) {
     if (!out) return E_FAIL;
     if (veins_) {
-        *out = SIZE{veins_->right - veins_->left, veins_->bottom - veins_->top};
+        // A vein from a skin file may span more than a coordinate can say: the size wraps.
+        *out = SIZE{RectWidth(*veins_), RectHeight(*veins_)};
         return S_OK;
     }
     EnsurePicture();
