@@ -291,14 +291,7 @@ LRESULT CMsgReceiver::OnLButtonDown(UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 LRESULT CMsgReceiver::OnLButtonUp(WPARAM wParam, LPARAM lParam, BOOL& handled) {
-    const POINT p = ScreenPoint(lParam);
-    BOOL done = FALSE;
-    intptr_t result = 0;
-    Request(KXM_LBUTTONUP, {p.x, p.y, static_cast<intptr_t>(wParam)}, &done, &result);
-    // The press took the capture; the release gives it back.
-    if (hwnd_ && GetCapture() == hwnd_) ReleaseMouseCapture();
-    handled = done;
-    return done ? static_cast<LRESULT>(result) : 0;
+    return ForwardRelease(KXM_LBUTTONUP, wParam, lParam, handled);
 }
 
 LRESULT CMsgReceiver::OnRButtonDown(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
@@ -309,13 +302,15 @@ LRESULT CMsgReceiver::OnRButtonDown(UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 LRESULT CMsgReceiver::OnRButtonUp(WPARAM wParam, LPARAM lParam, BOOL& handled) {
+    return ForwardRelease(KXM_RBUTTONUP, wParam, lParam, handled);
+}
+
+LRESULT CMsgReceiver::ForwardRelease(int32_t id, WPARAM wParam, LPARAM lParam, BOOL& handled) {
     const POINT p = ScreenPoint(lParam);
-    BOOL done = FALSE;
-    intptr_t result = 0;
-    Request(KXM_RBUTTONUP, {p.x, p.y, static_cast<intptr_t>(wParam)}, &done, &result);
+    const LRESULT answer = Forward(id, {p.x, p.y, static_cast<intptr_t>(wParam)}, handled);
+    // The press took the capture; the release gives it back.
     if (hwnd_ && GetCapture() == hwnd_) ReleaseMouseCapture();
-    handled = done;
-    return done ? static_cast<LRESULT>(result) : 0;
+    return answer;
 }
 
 LRESULT CMsgReceiver::OnCaptureChanged(WPARAM, LPARAM lParam, BOOL& handled) {

@@ -121,6 +121,8 @@ protected:
     // Forwards a message as a request for the root: handled when a frame handled the request, and then
     // answered with the request's result.
     LRESULT Forward(int32_t id, std::initializer_list<intptr_t> params, BOOL& handled);
+    // Forwards a button release, then gives back the capture the press took.
+    LRESULT ForwardRelease(int32_t id, WPARAM wParam, LPARAM lParam, BOOL& handled);
     // A mouse message's client point in screen coordinates.
     POINT ScreenPoint(LPARAM lParam) const;
 

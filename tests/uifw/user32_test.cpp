@@ -303,6 +303,14 @@ TEST_F(User32, InvalidPartsPaintWhenNothingElseWaitsAndOnlyVisibleWindows) {
     EXPECT_EQ(trace[1], "p:msg15:0");
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:msg15:0"), 1);
     EXPECT_FALSE(GetUpdateRect(h, &box, FALSE));
+
+    // Regions are cut to the client area.
+    HRGN wide = CreateRectRgn(3, 4, 200, 9);
+    ASSERT_TRUE(InvalidateRgn(h, wide, FALSE));
+    DeleteObject(wide);
+    ASSERT_TRUE(GetUpdateRect(h, &box, FALSE));
+    EXPECT_EQ(box, (RECT{3, 4, 100, 9}));
+    ValidateRect(h, nullptr);
 }
 
 TEST_F(User32, PaintingDrawsOnTheSurfaceInsideTheUpdateRegionOnly) {

@@ -1052,7 +1052,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return TRUE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+// Runs `change` on the window under the lock, then wakes the window's thread so that its loop paints.
+template <class Change>
+static BOOL ChangeUpdate(HWND hwnd, Change change) {
     DWORD thread = 0;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -1061,36 +1063,30 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        InvalidateLocked(*w, rect, erase != 0);
+        change(*w);
         thread = w->threadId;
     }
     WakeThread(thread);
     return TRUE;
 }
 
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    return ChangeUpdate(hwnd, [&](Window& w) { InvalidateLocked(w, rect, erase != 0); });
+}
+
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     if (!region) return InvalidateRect(hwnd, nullptr, erase);
-    DWORD thread = 0;
-    {
-        std::lock_guard<std::mutex> lock(S().mutex);
-        std::shared_ptr<Window> w = FindLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        HRGN add = CreateRectRgn(0, 0, ClientWidth(*w), ClientHeight(*w));
+    return ChangeUpdate(hwnd, [&](Window& w) {
+        HRGN add = CreateRectRgn(0, 0, ClientWidth(w), ClientHeight(w));
         CombineRgn(add, add, region, RGN_AND);
-        if (!w->update) {
-            w->update = add;
+        if (!w.update) {
+            w.update = add;
         } else {
-            CombineRgn(w->update, w->update, add, RGN_OR);
+            CombineRgn(w.update, w.update, add, RGN_OR);
             DeleteObject(add);
         }
-        if (erase) w->erase = true;
-        thread = w->threadId;
-    }
-    WakeThread(thread);
-    return TRUE;
+        if (erase) w.erase = true;
+    });
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
