@@ -1,5 +1,7 @@
 #include "uifw/window.h"
 
+#include <string_view>
+
 #include "platform/win32/text.h"
 #include "uifw/button.h"
 #include "uifw/coord_math.h"
@@ -72,7 +74,18 @@ HRESULT CKXWindow::GetHostWindow(HWND* out) {
 }
 
 HRESULT CKXWindow::SetHostWindow(HWND hwnd) {
+    if (hwnd_ == hwnd) return S_OK;
     hwnd_ = hwnd;
+    // Frames below remember the handle they found; a new handle must reach them. Inner windows answer
+    // for their own subtrees.
+    std::vector<CKXFrame*> pending(ChildFrames().begin(), ChildFrames().end());
+    while (!pending.empty()) {
+        CKXFrame* f = pending.back();
+        pending.pop_back();
+        if (std::string_view(f->GetTypeName()) == "CKXWindow") continue;
+        f->SetHostWindow(nullptr);
+        pending.insert(pending.end(), f->ChildFrames().begin(), f->ChildFrames().end());
+    }
     return S_OK;
 }
 

@@ -615,6 +615,12 @@ TEST_F(WindowGeometry, FramesFindTheRealWindowThroughTheWindowAboveThem) {
     RECT screen{};
     leaf->GetScreenRect(&screen);
     EXPECT_EQ(screen, (RECT{51, 62, 61, 72}));
+    // A new real window reaches frames that found the old one.
+    const HWND replacement = Make(200, 100, 100, 40);
+    window->SetHostWindow(replacement);
+    ASSERT_EQ(leaf->GetHostWindow(&h), S_OK);
+    EXPECT_EQ(h, replacement);
+    window->SetHostWindow(hwnd);
 
     // A frame that only looks like a window frame is not asked.
     class Lookalike : public CKXFrame {
