@@ -322,3 +322,42 @@ TEST(MsgDispatcher, ToolTipControlIsMadeOnceAndFollowsThePointer) {
     EXPECT_FALSE(IsWindow(tip));
     EXPECT_EQ(s.host->HideToolTip(), S_OK);
 }
+
+TEST(MsgDispatcher, LayeredWindowsWithoutAttributesAreOnlyValidated) {
+    Scene s(true, WS_EX_LAYERED);
+    EXPECT_TRUE(s.host->IsLayered());
+    EXPECT_TRUE(s.host->IsLayeredWithoutAttributes());
+    RECT left{};
+    EXPECT_FALSE(GetUpdateRect(s.Hwnd(), &left, FALSE));
+    EXPECT_EQ(s.SurfacePixel(5, 5), 0u);  // the scene's first paint drew nothing
+
+    ASSERT_TRUE(SetLayeredWindowAttributes(s.Hwnd(), 0, 255, LWA_ALPHA));
+    EXPECT_FALSE(s.host->IsLayeredWithoutAttributes());
+    InvalidateRect(s.Hwnd(), nullptr, FALSE);
+    win32::RunMessageLoopUntilIdle();
+    EXPECT_EQ(s.SurfacePixel(5, 5), kBack);
+
+    EXPECT_EQ(s.host->ChangeExStyle(WS_EX_LAYERED, WS_EX_TOOLWINDOW, 0), 1);
+    EXPECT_FALSE(s.host->IsLayered());
+    EXPECT_EQ(s.host->ChangeExStyle(WS_EX_LAYERED, WS_EX_TOOLWINDOW, 0), 0);  // nothing to change
+}
+
+TEST(MsgDispatcher, WrappersWithoutAWindowOrParent) {
+    Host* loose = new Host();
+    ElementPtr owner(loose);
+    EXPECT_EQ(loose->CaptureMouse(), E_FAIL);
+    EXPECT_EQ(loose->ReleaseMouseCapture(), E_FAIL);
+    EXPECT_FALSE(loose->IsShown());
+    loose->Show(SW_SHOWNA);  // nothing to show
+    EXPECT_EQ(loose->ChangeExStyle(0, WS_EX_LAYERED, 0), 0);
+    ASSERT_EQ(loose->Create(L"w", WS_POPUP, 0, 0, 0, 10, 10, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(loose->HasValidParent());
+    EXPECT_EQ(loose->SendToParent(WM_USER, 0, 0), 87);
+    EXPECT_FALSE(loose->PostToParent(WM_USER, 0, 0));
+    loose->Show(SW_SHOWNA);
+    EXPECT_TRUE(loose->IsShown());
+    loose->MoveWindowTo(nullptr, 5, 6, 7, 8, SWP_NOZORDER);
+    RECT r{};
+    GetWindowRect(loose->GetWindowHandle(), &r);
+    EXPECT_EQ(r, (RECT{5, 6, 12, 14}));
+}
