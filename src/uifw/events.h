@@ -31,7 +31,7 @@ protected:
 
 using EventFn = std::function<HRESULT(const std::wstring& name, intptr_t parameter)>;
 
-class CEventStub final : public IEvent, private CRefCounted {
+class CEventStub final : private CRefCounted, public IEvent {
 public:
     explicit CEventStub(EventFn fn = {}) : fn_(std::move(fn)) {}
     ULONG AddRef() override { return CRefCounted::AddRef(); }

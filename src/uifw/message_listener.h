@@ -32,7 +32,7 @@ using MessageListenerFn = std::function<HRESULT(CKXFrame*, tagKXMsgArg*, BOOL*, 
 class TKXMessageListener;
 
 // What frames keep: forwards to its listener while that lives.
-class IKXMessageListenerStub final : public IKXMessageListener, private CRefCounted {
+class IKXMessageListenerStub final : private CRefCounted, public IKXMessageListener {
 public:
     ULONG AddRef() override { return CRefCounted::AddRef(); }
     ULONG Release() override { return CRefCounted::Release(); }
