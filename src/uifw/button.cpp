@@ -5,6 +5,7 @@
 #include "platform/win32/sys_colors.h"
 #include "platform/win32/text.h"
 #include "uifw/coord_math.h"
+#include "uifw/out_param.h"
 #include "uifw/paint_context.h"
 #include "uifw/win32_aimage.h"
 #include "uifw/win32_paint_context.h"
@@ -48,13 +49,6 @@ constexpr PictureAttribute kPictureAttributes[] = {
     {"mouseInImg3", 3, Kind::kMouseIn, false},
     {"mouseOutImg3", 3, Kind::kMouseOut, false},
 };
-
-template <class T, class V>
-HRESULT Out(T* out, const V& v) {
-    if (!out) return E_FAIL;
-    *out = v;
-    return S_OK;
-}
 
 }  // namespace
 

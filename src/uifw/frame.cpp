@@ -8,20 +8,13 @@
 #include "uifw/coord_math.h"
 #include "uifw/image.h"
 #include "uifw/message_route.h"
+#include "uifw/out_param.h"
 
 namespace uifw {
 
 namespace {
 
 intptr_t Ptr(CKXFrame* f) { return reinterpret_cast<intptr_t>(f); }
-
-// Getters write through an out-parameter and fail for a null one.
-template <class T, class V>
-HRESULT Out(T* out, const V& v) {
-    if (!out) return E_FAIL;
-    *out = static_cast<T>(v);
-    return S_OK;
-}
 
 }  // namespace
 

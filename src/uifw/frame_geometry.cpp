@@ -8,19 +8,9 @@
 #include "uifw/coord_math.h"
 #include "uifw/frame.h"
 #include "uifw/message_route.h"
+#include "uifw/out_param.h"
 
 namespace uifw {
-
-namespace {
-
-template <class T, class V>
-HRESULT Out(T* out, const V& v) {
-    if (!out) return E_FAIL;
-    *out = static_cast<T>(v);
-    return S_OK;
-}
-
-}  // namespace
 
 HRESULT CKXFrame::GetRect(RECT* out) {
     if (!out) return E_FAIL;

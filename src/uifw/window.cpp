@@ -6,6 +6,7 @@
 #include "uifw/button.h"
 #include "uifw/coord_math.h"
 #include "uifw/message_route.h"
+#include "uifw/out_param.h"
 
 namespace uifw {
 
@@ -14,14 +15,7 @@ namespace {
 // Window moves never activate the window, change the z-order or ask the window first.
 constexpr UINT kQuietMove = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 
-template <class T>
-HRESULT Out(T* out, const T& v) {
-    if (!out) return E_FAIL;
-    *out = v;
-    return S_OK;
-}
-
-HRESULT OutBool(BOOL* out, bool v) { return Out(out, v ? TRUE : FALSE); }
+HRESULT OutBool(BOOL* out, bool v) { return Out(out, v); }
 
 }  // namespace
 
