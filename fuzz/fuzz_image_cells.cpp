@@ -2,8 +2,8 @@
 // stretch area and draw style, a scale and a destination of bounded size, over a small picture.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "fuzz_input.h"
 #include "imaging/bitmap32.h"
 #include "uifw/image_layout.h"
 #include "uifw/win32_image.h"
@@ -11,30 +11,8 @@
 
 using namespace uifw;
 
-namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    int32_t Next() {
-        int32_t v = 0;
-        const size_t n = size < 4 ? size : 4;
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
-
-int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
-    const int64_t span = int64_t{hi} - lo + 1;
-    return static_cast<int32_t>(lo + ((int64_t{v} % span) + span) % span);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Reader r{data, size};
+    FuzzReader r{data, size};
     ImageLayoutInput in;
     in.pictureWidth = Bounded(r.Next(), 1, 40);
     in.pictureHeight = Bounded(r.Next(), 1, 40);

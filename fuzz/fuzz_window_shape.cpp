@@ -2,13 +2,13 @@
 // small picture with transparent corners, for windows of bounded size.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_routines.h"
 #include "imaging/png_writer.h"
@@ -20,24 +20,6 @@
 using namespace uifw;
 
 namespace {
-
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    int32_t Next() {
-        int32_t v = 0;
-        const size_t n = size < 4 ? size : 4;
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
-
-int32_t Bounded(int32_t v, int32_t lo, int32_t hi) {
-    const int64_t span = int64_t{hi} - lo + 1;
-    return static_cast<int32_t>(lo + ((int64_t{v} % span) + span) % span);
-}
 
 // A 24 x 20 picture, clear in its corners and in a few pixels along each edge, as PNG bytes.
 const std::vector<BYTE>& PictureBytes() {
@@ -82,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)installed;
 
-    Reader r{data, size};
+    FuzzReader r{data, size};
     const int32_t flags = r.Next();
     const RECT stretch{r.Next(), r.Next(), r.Next(), r.Next()};
     const RECT vein{r.Next(), r.Next(), r.Next(), r.Next()};
