@@ -1,5 +1,6 @@
 #include "platform/win32/named_object.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,19 @@ bool NamedObjectFolder(std::string* folder) {
 
 std::string SharedObjectName(std::wstring_view name) {
     return "/" + NamedObjectComponent(name) + "." + std::to_string(geteuid());
+}
+
+int LockFileRange(int fd, short type, off_t start, off_t length, bool wait) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    int rc;
+    do {
+        rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
 }
 
 }  // namespace win32

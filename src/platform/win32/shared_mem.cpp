@@ -21,18 +21,7 @@ namespace {
 constexpr off_t kGateByte = 0;
 constexpr off_t kHoldersByte = 1;
 
-int RangeLock(int fd, short type, off_t start, bool wait) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = 1;
-    int rc;
-    do {
-        rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
+int RangeLock(int fd, short type, off_t start, bool wait) { return LockFileRange(fd, type, start, 1, wait); }
 
 }  // namespace
 
