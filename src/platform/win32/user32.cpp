@@ -129,6 +129,17 @@ std::shared_ptr<Window> FindLocked(HWND hwnd) {
     return it == S().windows.end() ? nullptr : it->second;
 }
 
+// Offset of a window's client area from the screen origin: its own and its ancestors' positions.
+POINT ClientOriginLocked(std::shared_ptr<Window> w) {
+    POINT o{0, 0};
+    for (int depth = 0; w && depth < 4096; ++depth) {
+        o.x += w->rect.left;
+        o.y += w->rect.top;
+        w = w->parent ? FindLocked(w->parent) : nullptr;
+    }
+    return o;
+}
+
 std::shared_ptr<Window> Find(HWND hwnd) {
     std::lock_guard<std::mutex> lock(S().mutex);
     return FindLocked(hwnd);
@@ -621,18 +632,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
     return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Offset of a window's client area from the screen origin.
 static bool ClientOrigin(HWND hwnd, POINT* origin) {
     std::lock_guard<std::mutex> lock(S().mutex);
-    POINT o{0, 0};
     std::shared_ptr<Window> w = FindLocked(hwnd);
     if (!w) return false;
-    for (int depth = 0; w && depth < 4096; ++depth) {
-        o.x += w->rect.left;
-        o.y += w->rect.top;
-        w = w->parent ? FindLocked(w->parent) : nullptr;
-    }
-    *origin = o;
+    *origin = ClientOriginLocked(w);
     return true;
 }
 
@@ -954,15 +958,7 @@ HBITMAP SurfaceLocked(Window& w) {
     const LONG width = std::max<LONG>(1, ClientWidth(w));
     const LONG height = std::max<LONG>(1, ClientHeight(w));
     if (w.surface && w.surface->width == width && w.surface->height == height) return w.surface;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP fresh = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP fresh = win32::gdi::NewBitmap(width, height, 32, /*topDown=*/true, /*isSection=*/true);
     if (!fresh) return w.surface;
     if (w.surface) DeleteObject(w.surface);
     w.surface = fresh;
@@ -1162,13 +1158,7 @@ namespace {
 
 // Screen rectangle of a window (its client area is the whole window).
 RECT ScreenRectLocked(const std::shared_ptr<Window>& w) {
-    POINT o{0, 0};
-    std::shared_ptr<Window> p = w;
-    for (int depth = 0; p && depth < 4096; ++depth) {
-        o.x += p->rect.left;
-        o.y += p->rect.top;
-        p = p->parent ? FindLocked(p->parent) : nullptr;
-    }
+    const POINT o = ClientOriginLocked(w);
     return RECT{o.x, o.y, o.x + ClientWidth(*w), o.y + ClientHeight(*w)};
 }
 
