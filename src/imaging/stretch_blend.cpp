@@ -140,6 +140,19 @@ void BlendRow(const ColumnPlan* plan, size_t count, const uint8_t* const rows[2]
 using RowFunction = void (*)(const ColumnPlan*, size_t, const uint8_t* const[2], const Weights*, uint32_t,
                              uint8_t*);
 
+// The neighbours (X, Y), (X, Y + 1), (X + 1, Y), (X + 1, Y + 1) of a column with a side outside the source;
+// the outside ones stay as given (zero).
+inline void EdgeNeighbours(const ColumnPlan& col, const uint8_t* const rows[2], uint32_t px[4]) {
+    if (col.offset[0] >= 0) {
+        std::memcpy(&px[0], rows[0] + col.offset[0], 4);
+        std::memcpy(&px[1], rows[1] + col.offset[0], 4);
+    }
+    if (col.offset[1] >= 0) {
+        std::memcpy(&px[2], rows[0] + col.offset[1], 4);
+        std::memcpy(&px[3], rows[1] + col.offset[1], 4);
+    }
+}
+
 #if defined(__SSE2__)
 // x / 255 for 16-bit lanes up to 65534, exactly.
 inline __m128i Div255(__m128i x) {
@@ -176,14 +189,7 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
             all = _mm_unpacklo_epi32(top, bottom);  // (X, Y), (X, Y + 1), (X + 1, Y), (X + 1, Y + 1)
         } else {
             uint32_t px[4] = {0, 0, 0, 0};
-            if (col.offset[0] >= 0) {
-                std::memcpy(&px[0], rows[0] + col.offset[0], 4);
-                std::memcpy(&px[1], rows[1] + col.offset[0], 4);
-            }
-            if (col.offset[1] >= 0) {
-                std::memcpy(&px[2], rows[0] + col.offset[1], 4);
-                std::memcpy(&px[3], rows[1] + col.offset[1], 4);
-            }
+            EdgeNeighbours(col, rows, px);
             all = _mm_set_epi32(static_cast<int>(px[3]), static_cast<int>(px[2]), static_cast<int>(px[1]),
                                 static_cast<int>(px[0]));
         }
@@ -237,14 +243,7 @@ __attribute__((target("avx2"))) inline __m128i WeightedSums(const ColumnPlan& co
         bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[1] + col.offset[0]));
     } else {
         uint32_t px[4] = {0, 0, 0, 0};
-        if (col.offset[0] >= 0) {
-            std::memcpy(&px[0], rows[0] + col.offset[0], 4);
-            std::memcpy(&px[1], rows[1] + col.offset[0], 4);
-        }
-        if (col.offset[1] >= 0) {
-            std::memcpy(&px[2], rows[0] + col.offset[1], 4);
-            std::memcpy(&px[3], rows[1] + col.offset[1], 4);
-        }
+        EdgeNeighbours(col, rows, px);
         top = _mm_set_epi32(0, 0, static_cast<int>(px[2]), static_cast<int>(px[0]));
         bottom = _mm_set_epi32(0, 0, static_cast<int>(px[3]), static_cast<int>(px[1]));
     }

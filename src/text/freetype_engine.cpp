@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 
+#include "imaging/bitmap32.h"
 #include "platform/log/log.h"
 #include "platform/win32/text.h"
 #include "text/font_data_readers.h"
@@ -589,15 +590,9 @@ HBITMAP CFreeTypeFontEngine::GetTextRender(HDC hdc, LPCWSTR text, int length, RE
     if (margins) *margins = margin;
     const LONG width = layout.width + margin.left + margin.right;
     const LONG height = layout.height + margin.top + margin.bottom;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP bitmap =
-        width > 0 && height > 0 ? CreateDIBSection(hdc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    // A 32-bit bottom-up section; none for an empty size.
+    HBITMAP bitmap = Bmp32_Create(hdc, width, height, &bits);
     if (!bitmap) {
         Log(LOG_LEVEL_ERROR, L"GetOutLineInteral-CreateDIBSection faild %08X, size=%d-%d", GetLastError(),
             width, height);
