@@ -11,6 +11,8 @@ namespace uifw {
 class CKXFrame;
 class CKXWindow;
 
+// A window that is its own root derives from CKXWindow first and CMsgDispatcher second, so that the
+// dispatcher part, which lets go of the root, is destroyed while the root part still exists.
 class CMsgDispatcher : public IElementDestroyListener, public CMsgReceiver {
 public:
     CMsgDispatcher() = default;
