@@ -22,197 +22,171 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Workspace {
-  fs::path root;
-  fs::path folder;  // the skin's files
-  fs::path package; // the same files zipped by Info-ZIP
-  int counter = 0;
+    fs::path root;
+    fs::path folder;   // the skin's files
+    fs::path package;  // the same files zipped by Info-ZIP
+    int counter = 0;
 
-  fs::path Fresh(const char *what) {
-    return root / (std::string(what) + std::to_string(counter++));
-  }
+    fs::path Fresh(const char* what) { return root / (std::string(what) + std::to_string(counter++)); }
 };
 
-Workspace *g_work = nullptr;
+Workspace* g_work = nullptr;
 
-void WritePng(const fs::path &path, int width, int height, std::mt19937 &rng) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
+void WritePng(const fs::path& path, int width, int height, std::mt19937& rng) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // A gradient with noise: compresses somewhat, like skin pictures with
+            // shading.
+            row[x * 4 + 0] = static_cast<png_byte>(x + (rng() & 15));
+            row[x * 4 + 1] = static_cast<png_byte>(y + (rng() & 15));
+            row[x * 4 + 2] = static_cast<png_byte>((x ^ y) + (rng() & 7));
+            row[x * 4 + 3] = 255;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    return;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      // A gradient with noise: compresses somewhat, like skin pictures with
-      // shading.
-      row[x * 4 + 0] = static_cast<png_byte>(x + (rng() & 15));
-      row[x * 4 + 1] = static_cast<png_byte>(y + (rng() & 15));
-      row[x * 4 + 2] = static_cast<png_byte>((x ^ y) + (rng() & 7));
-      row[x * 4 + 3] = 255;
+}
+
+uint64_t FolderSize(const fs::path& p) {
+    uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(p)) {
+        if (e.is_regular_file()) total += e.file_size();
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+    return total;
 }
 
-uint64_t FolderSize(const fs::path &p) {
-  uint64_t total = 0;
-  for (const auto &e : fs::recursive_directory_iterator(p)) {
-    if (e.is_regular_file())
-      total += e.file_size();
-  }
-  return total;
-}
-
-void Prepare(Workspace *w) {
-  w->root = fs::temp_directory_path() /
-            ("zuno-bench-storage-" + std::to_string(::getpid()));
-  w->folder = w->root / "skin";
-  fs::create_directories(w->folder / "images");
-  std::mt19937 rng(42);
-  for (int i = 0; i < 54; ++i) {
-    WritePng(w->folder / (i % 2 ? "images" : ".") /
-                 ("picture_" + std::to_string(i) + ".png"),
-             200, 180, rng);
-  }
-  for (int i = 0; i < 16; ++i) {
-    std::ofstream xml(w->folder / ("part_" + std::to_string(i) + ".xml"));
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<window>\n";
-    for (int k = 0; k < 900; ++k) {
-      xml << "  <frame name=\"f" << k << "\" rect=\"" << (rng() % 400) << ","
-          << (rng() % 300) << ",10,10\" anchorPoints=\"0,0,0,0\" />\n";
+void Prepare(Workspace* w) {
+    w->root = fs::temp_directory_path() / ("zuno-bench-storage-" + std::to_string(::getpid()));
+    w->folder = w->root / "skin";
+    fs::create_directories(w->folder / "images");
+    std::mt19937 rng(42);
+    for (int i = 0; i < 54; ++i) {
+        WritePng(w->folder / (i % 2 ? "images" : ".") / ("picture_" + std::to_string(i) + ".png"), 200, 180,
+                 rng);
     }
-    xml << "</window>\n";
-  }
-  w->package = w->root / "package.qsk";
-  const std::string cmd = "cd '" + w->folder.string() + "' && zip -q -r -8 '" +
-                          w->package.string() + "' .";
-  if (std::system(cmd.c_str()) != 0)
-    std::fprintf(stderr, "zip failed\n");
-  std::printf("package: %llu bytes of files, %llu bytes zipped\n",
-              static_cast<unsigned long long>(FolderSize(w->folder)),
-              static_cast<unsigned long long>(fs::file_size(w->package)));
+    for (int i = 0; i < 16; ++i) {
+        std::ofstream xml(w->folder / ("part_" + std::to_string(i) + ".xml"));
+        xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<window>\n";
+        for (int k = 0; k < 900; ++k) {
+            xml << "  <frame name=\"f" << k << "\" rect=\"" << (rng() % 400) << "," << (rng() % 300)
+                << ",10,10\" anchorPoints=\"0,0,0,0\" />\n";
+        }
+        xml << "</window>\n";
+    }
+    w->package = w->root / "package.qsk";
+    const std::string cmd = "cd '" + w->folder.string() + "' && zip -q -r -8 '" + w->package.string() + "' .";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "zip failed\n");
+    std::printf("package: %llu bytes of files, %llu bytes zipped\n",
+                static_cast<unsigned long long>(FolderSize(w->folder)),
+                static_cast<unsigned long long>(fs::file_size(w->package)));
 }
 
-void BM_ExtractOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    const fs::path target = g_work->Fresh("ours");
-    zuno::CRefPtr<zuno::CDBFile> file(
-        new zuno::CDBFile(g_work->package.wstring()));
-    if (file->Extract2Dir(L"", target.wstring()) != S_OK)
-      state.SkipWithError("extract failed");
-    state.PauseTiming();
-    fs::remove_all(target);
-    state.ResumeTiming();
-  }
+void BM_ExtractOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        const fs::path target = g_work->Fresh("ours");
+        zuno::CRefPtr<zuno::CDBFile> file(new zuno::CDBFile(g_work->package.wstring()));
+        if (file->Extract2Dir(L"", target.wstring()) != S_OK) state.SkipWithError("extract failed");
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+    }
 }
 
-void BM_ExtractUnzip(benchmark::State &state) {
-  for (auto _ : state) {
-    const fs::path target = g_work->Fresh("unzip");
-    const std::string cmd = "unzip -q '" + g_work->package.string() + "' -d '" +
-                            target.string() + "'";
-    if (std::system(cmd.c_str()) != 0)
-      state.SkipWithError("unzip failed");
-    state.PauseTiming();
-    fs::remove_all(target);
-    state.ResumeTiming();
-  }
+void BM_ExtractUnzip(benchmark::State& state) {
+    for (auto _ : state) {
+        const fs::path target = g_work->Fresh("unzip");
+        const std::string cmd = "unzip -q '" + g_work->package.string() + "' -d '" + target.string() + "'";
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip failed");
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+    }
 }
 
-void BM_ZipFolderOurs(benchmark::State &state) {
-  for (auto _ : state) {
-    const fs::path out = g_work->Fresh("ours") += ".qsk";
-    if (zuno::ZipFolder(out.wstring(), g_work->folder.wstring()) != S_OK)
-      state.SkipWithError("zip failed");
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
+void BM_ZipFolderOurs(benchmark::State& state) {
+    for (auto _ : state) {
+        const fs::path out = g_work->Fresh("ours") += ".qsk";
+        if (zuno::ZipFolder(out.wstring(), g_work->folder.wstring()) != S_OK)
+            state.SkipWithError("zip failed");
+        state.PauseTiming();
+        fs::remove(out);
+        state.ResumeTiming();
+    }
 }
 
-void BM_ZipFolderInfoZip(benchmark::State &state) {
-  for (auto _ : state) {
-    const fs::path out = g_work->Fresh("zip") += ".qsk";
-    const std::string cmd = "cd '" + g_work->folder.string() +
-                            "' && zip -q -r -8 '" + out.string() + "' .";
-    if (std::system(cmd.c_str()) != 0)
-      state.SkipWithError("zip failed");
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
+void BM_ZipFolderInfoZip(benchmark::State& state) {
+    for (auto _ : state) {
+        const fs::path out = g_work->Fresh("zip") += ".qsk";
+        const std::string cmd =
+            "cd '" + g_work->folder.string() + "' && zip -q -r -8 '" + out.string() + "' .";
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("zip failed");
+        state.PauseTiming();
+        fs::remove(out);
+        state.ResumeTiming();
+    }
 }
 
-BENCHMARK(BM_ExtractOurs)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_ExtractUnzip)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_ZipFolderOurs)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_ZipFolderInfoZip)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK(BM_ExtractOurs)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExtractUnzip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZipFolderOurs)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ZipFolderInfoZip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Remembers each benchmark's time per iteration for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) {
-      // The run's name carries its options ("BM_X/min_time:2.000/real_time"):
-      // keep the function's name.
-      const std::string name = r.benchmark_name();
-      if (r.iterations > 0)
-        times[name.substr(0, name.find('/'))] =
-            r.real_accumulated_time / r.iterations;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            // The run's name carries its options ("BM_X/min_time:2.000/real_time"):
+            // keep the function's name.
+            const std::string name = r.benchmark_name();
+            if (r.iterations > 0)
+                times[name.substr(0, name.find('/'))] = r.real_accumulated_time / r.iterations;
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
+    std::map<std::string, double> times;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
-  Workspace work;
-  g_work = &work;
-  Prepare(&work);
-  benchmark::Initialize(&argc, argv);
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::error_code ec;
-  fs::remove_all(work.root, ec);
-  const auto ratio = [&](const char *ours, const char *reference) {
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(reference);
-    return (a == reporter.times.end() || b == reporter.times.end() ||
-            b->second <= 0)
-               ? -1.0
-               : a->second / b->second;
-  };
-  std::printf("RATIO extract %.3f (CDBFile + Extract2Dir against Info-ZIP "
-              "unzip -q, same package)\n",
-              ratio("BM_ExtractOurs", "BM_ExtractUnzip"));
-  std::printf("RATIO zipfolder %.3f (ZipFolder against Info-ZIP zip -q -r -8, "
-              "same folder)\n",
-              ratio("BM_ZipFolderOurs", "BM_ZipFolderInfoZip"));
-  return 0;
+int main(int argc, char** argv) {
+    Workspace work;
+    g_work = &work;
+    Prepare(&work);
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ec;
+    fs::remove_all(work.root, ec);
+    const auto ratio = [&](const char* ours, const char* reference) {
+        const auto a = reporter.times.find(ours);
+        const auto b = reporter.times.find(reference);
+        return (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
+                   ? -1.0
+                   : a->second / b->second;
+    };
+    std::printf(
+        "RATIO extract %.3f (CDBFile + Extract2Dir against Info-ZIP "
+        "unzip -q, same package)\n",
+        ratio("BM_ExtractOurs", "BM_ExtractUnzip"));
+    std::printf(
+        "RATIO zipfolder %.3f (ZipFolder against Info-ZIP zip -q -r -8, "
+        "same folder)\n",
+        ratio("BM_ZipFolderOurs", "BM_ZipFolderInfoZip"));
+    return 0;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/win32/types.h"
-
 #include "uifw/resource_file.h"
 
 namespace uifw {

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/win32/types.h"
-
 #include "uifw/resource_file.h"
 
 namespace uifw {

@@ -99,7 +99,8 @@ void DebugLog(int level, const wchar_t* format, ...) {
         SYSTEMTIME t;
         GetLocalTime(&t);
         line = win32::FormatWide(
-            L"{\n\t\t\t\"class\" : %d,\n\t\t\t\"content\" : %s,\n\t\t\t\"pid\" : %d,\n\t\t\t\"pname\" : \"%s\","
+            L"{\n\t\t\t\"class\" : %d,\n\t\t\t\"content\" : %s,\n\t\t\t\"pid\" : %d,\n\t\t\t\"pname\" : "
+            L"\"%s\","
             L"\n\t\t\t\"tid\" : %d,\n\t\t\t\"time\" : \"%d-%d-%d %d:%d:%d.%d\"\n\t\t\t}",
             level, EscapeJson(message).c_str(), static_cast<int>(logger.pid), logger.programName.c_str(),
             static_cast<int>(GetCurrentThreadId()), t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,

@@ -44,9 +44,7 @@ bool BindLogLibrary() {
     return true;
 }
 
-PFN_GetLogController2 LogControllerEntry() {
-    return BindLogLibrary() ? Binding().getController : nullptr;
-}
+PFN_GetLogController2 LogControllerEntry() { return BindLogLibrary() ? Binding().getController : nullptr; }
 
 void LogCategoryV(int level, const wchar_t* category, const wchar_t* format, va_list args) {
     if (!BindLogLibrary() || Binding().xlogv == nullptr) return;

@@ -43,7 +43,7 @@ public:
     TraceScope& operator=(const TraceScope&) = delete;
 };
 
-#define ZUNO_LOG_ASSERT(category, cond) \
-    do {                                \
+#define ZUNO_LOG_ASSERT(category, cond)                       \
+    do {                                                      \
         if (!(cond)) LogAssert(category, __FILE__, __LINE__); \
     } while (0)

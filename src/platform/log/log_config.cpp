@@ -42,13 +42,15 @@ void ConfigureLogOutputs() {
     }
     std::wstring folder = LogConfigurationFolder();
     if (folder.empty()) {
-        DebugLog(LOG_LEVEL_SYSTEM_ERROR, L"SHGetFolderPath CSIDL_COMMON_APPDATA Failed[%08X]", GetLastError());
+        DebugLog(LOG_LEVEL_SYSTEM_ERROR, L"SHGetFolderPath CSIDL_COMMON_APPDATA Failed[%08X]",
+                 GetLastError());
         return;
     }
     if (folder.size() > MAX_PATH - 1) folder.resize(MAX_PATH - 1);
     if (FAILED(controller->Initialize(folder.c_str(), 5000, 1))) return;
 
-    controller->SetOutput(L"file", 0, L"enable:false path:%temp%\\Brimo\\BrimoPinyin\\log\\ime_${T}_${PF}.xlog");
+    controller->SetOutput(L"file", 0,
+                          L"enable:false path:%temp%\\Brimo\\BrimoPinyin\\log\\ime_${T}_${PF}.xlog");
     controller->SetOutput(L"pipe", 3, L"enable:false");
     controller->SetOutput(L"sharingmemory", 5, L"enable:true outlvl:0 ");
     controller->SetOutput(L"debugoutput", 2, L"enable:false");

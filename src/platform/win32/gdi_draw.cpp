@@ -14,7 +14,6 @@ using namespace win32::gdi;
 
 namespace {
 
-
 bool Live(HDC dc) {
     if (IsLiveDc(dc)) return true;
     SetLastError(ERROR_INVALID_HANDLE);
@@ -189,7 +188,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
-BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                 const INT* dx) {
     if (!Live(dc)) return FALSE;
     if ((options & ETO_OPAQUE) && rect) {
         FillLogicalRect(dc, rect->left, rect->top, rect->right, rect->bottom, dc->state.bkColor);

@@ -37,8 +37,12 @@ private:
 };
 
 // Interlocked counters return the new value, as their Windows namesakes do.
-inline LONG InterlockedIncrement(std::atomic<LONG>* v) { return v->fetch_add(1, std::memory_order_acq_rel) + 1; }
-inline LONG InterlockedDecrement(std::atomic<LONG>* v) { return v->fetch_sub(1, std::memory_order_acq_rel) - 1; }
+inline LONG InterlockedIncrement(std::atomic<LONG>* v) {
+    return v->fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+inline LONG InterlockedDecrement(std::atomic<LONG>* v) {
+    return v->fetch_sub(1, std::memory_order_acq_rel) - 1;
+}
 inline LONG InterlockedExchange(std::atomic<LONG>* v, LONG value) { return v->exchange(value); }
 inline LONG InterlockedCompareExchange(std::atomic<LONG>* v, LONG exchange, LONG comparand) {
     v->compare_exchange_strong(comparand, exchange);

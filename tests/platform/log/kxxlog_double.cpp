@@ -1,10 +1,11 @@
 // A stand-in for the input method's logging library that records every call it receives.
+#include "kxxlog_double.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
 
-#include "kxxlog_double.h"
 #include "platform/log/kxxlog_abi.h"
 
 namespace {

@@ -74,7 +74,8 @@ TEST_F(LogWithLibrary, TraceScopeAddsAndRemovesOneIndentOnEveryExitPath) {
 
 TEST_F(LogWithLibrary, FormattedTraceScopeUsesItsCategoryAndArguments) {
     {
-        TraceScope trace(L"UtilityLib;func", L"FUNCTION: %s( pszSkinFile=%s , nWidth=%d )", L"Export", L"a.qsk", 5);
+        TraceScope trace(L"UtilityLib;func", L"FUNCTION: %s( pszSkinFile=%s , nWidth=%d )", L"Export",
+                         L"a.qsk", 5);
     }
     const auto& r = Records();
     ASSERT_EQ(r.size(), 3u);

@@ -21,11 +21,13 @@ TEST(Text, InvalidSequencesBecomeReplacementCharacters) {
         std::string in;
         std::wstring out;
     } cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},
-        {"\xE4\xB8", L"\uFFFD"},                // truncated three-byte sequence
-        {"\xC0\xAF", L"\uFFFD"},                // overlong '/'
-        {"\xED\xA0\x80", L"\uFFFD"},            // encoded surrogate
-        {"x\xE4(", L"x\uFFFD("},               // bad continuation keeps the next character
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},
+        {"\xE4\xB8", L"\uFFFD"},      // truncated three-byte sequence
+        {"\xC0\xAF", L"\uFFFD"},      // overlong '/'
+        {"\xED\xA0\x80", L"\uFFFD"},  // encoded surrogate
+        {"x\xE4(", L"x\uFFFD("},      // bad continuation keeps the next character
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8ToWide(c.in), c.out);
     EXPECT_EQ(Utf16ToWide(std::u16string(1, u'\xD800')), L"\uFFFD");
