@@ -33,7 +33,32 @@ int CZUNOSkinEditorApp::Run(int argc, char** argv) {
     return InitInstance(args);
 }
 
+namespace {
+
+const char kUsage[] =
+    "Usage: zuno-skin-editor                           open the editor\n"
+    "       zuno-skin-editor -E PACKAGE [OPTION...]    work on a skin package without a window\n"
+    "\n"
+    "  -E PACKAGE       the skin package (.qsk) to work on; an old compound-document package is\n"
+    "                   converted to ZIP in place first\n"
+    "  --RESETID[=ID]   give the skin the identifier ID, or a fresh one when ID is shorter than 8 "
+    "characters\n"
+    "  -D FILE          where the preview PNG goes (the INI goes beside it, named after it);\n"
+    "                   default: PACKAGE's folder and base name\n"
+    "  -S WIDTH,HEIGHT  fit the preview into this box; 0,0 or none: the preview's own size\n"
+    "  -T TYPE          1: the candidate window with the status bar below it, at its own size;\n"
+    "                   otherwise the candidate window alone\n"
+    "  --help           print this text and exit\n"
+    "  --version        print the program's version and exit\n";
+
+}  // namespace
+
 int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
+    // The usual conventions of a command-line program; any other command line is read as options.
+    if (args.size() == 2 && (args[1] == L"--help" || args[1] == L"--version")) {
+        std::fputs(args[1] == L"--help" ? kUsage : "zuno-skin-editor " ZUNO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
     ConfigureLogOutputs();
     Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(args).c_str());

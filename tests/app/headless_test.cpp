@@ -208,6 +208,36 @@ TEST_F(Headless, BadPackagesFailClearlyAndStayUntouched) {
     EXPECT_NE(noPackage.err.find("no package"), std::string::npos);
 }
 
+TEST_F(Headless, HelpAndVersionPrintOnStandardOutput) {
+    const fs::path out = dir_.Path() / "stdout.txt";
+    auto run = [&](const std::string& args) {
+        return Shell(Quote(ZUNO_EXECUTABLE) + " " + args + " >" + Quote(out.string()),
+                     dir_.Path() / "stderr.txt");
+    };
+    Result r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string usage = ReadFileBytes(out);
+    EXPECT_EQ(usage.rfind("Usage: zuno-skin-editor ", 0), 0u) << usage;
+    for (const char* line : {"\n  -E PACKAGE ", "\n  --RESETID[=ID] ", "\n  -D FILE ", "\n  -S WIDTH,HEIGHT ",
+                             "\n  -T TYPE ", "\n  --help ", "\n  --version "}) {
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    }
+    r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(
+        std::regex_match(ReadFileBytes(out), std::regex("zuno-skin-editor [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+    // Anything else is read as options, as before: without E nothing runs.
+    for (const char* args : {"--HELP", "--help --version", "-h", "-E"}) {
+        SCOPED_TRACE(args);
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(ReadFileBytes(out), "");
+        EXPECT_NE(r.err.find("no package"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Headless, ZipWithoutSkinXmlCannotTakeAnIdentifier) {
     const fs::path zip = dir_.Path() / "noskin.qsk";
     const Result made =

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "imaging/picture32.h"
+#include "imaging/picture_loader.h"
 #include "imaging/pixel_routines.h"
+#include "picture_test_support.h"
 
 namespace {
 
@@ -156,4 +160,44 @@ TEST(Bitmap32, PictureConversionsAndResizing) {
     EXPECT_EQ(ResizePicture(flat, 0, 3), nullptr);
     DeleteObject(g);
     DeleteObject(back);
+}
+
+namespace {
+
+std::unique_ptr<Picture32> DecodeFixture(const char* name) {
+    const std::string bytes = picturetest::Fixture(name);
+    HBITMAP b = LoadPictureFromMemory(static_cast<DWORD>(bytes.size()), picturetest::Bytes(bytes));
+    EXPECT_NE(b, nullptr) << name;
+    if (!b) return nullptr;
+    auto picture = Bmp32_ToGdiplus(b);
+    DeleteObject(b);
+    return picture;
+}
+
+}  // namespace
+
+// The exports' high-quality scaling against Pillow's bicubic resize of the same picture (which also works
+// on premultiplied pixels): soft edges, thin strokes and transparent corners, down and up.
+TEST(Bitmap32, ResizingMatchesPillowsBicubic) {
+    auto source = DecodeFixture("resize_source.png");
+    ASSERT_NE(source, nullptr);
+    for (const char* name : {"resize_pil_74x30.png", "resize_pil_181x72.png"}) {
+        SCOPED_TRACE(name);
+        auto expected = DecodeFixture(name);
+        ASSERT_NE(expected, nullptr);
+        auto ours = ResizePicture(*source, expected->width, expected->height);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_EQ(ours->pixels.size(), expected->pixels.size());
+        double sum[4] = {};
+        int worst = 0;
+        for (size_t i = 0; i < ours->pixels.size(); ++i) {
+            const int d = std::abs(ours->pixels[i] - expected->pixels[i]);
+            sum[i % 4] += d;
+            worst = std::max(worst, d);
+        }
+        const double count = static_cast<double>(ours->pixels.size() / 4);
+        for (int c = 0; c < 4; ++c) EXPECT_LE(sum[c] / count, 3.0) << "channel " << c;
+        // A blurred or shifted result would show far larger single differences than the filters' own.
+        EXPECT_LE(worst, 32);
+    }
 }
