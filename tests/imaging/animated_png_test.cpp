@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "picture_test_support.h"
+#include "support/captured_log.h"
+#include "support/pixels.h"
 
 using namespace picturetest;
+using namespace testsupport;
 
 namespace {
 

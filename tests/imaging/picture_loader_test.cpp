@@ -5,8 +5,11 @@
 #include <sstream>
 
 #include "picture_test_support.h"
+#include "support/captured_log.h"
+#include "support/pixels.h"
 
 using namespace picturetest;
+using namespace testsupport;
 
 TEST(PictureLoader, RgbaPngBecomesPremultipliedBottomUpMemory) {
     const std::string png = Fixture("rgba_2x1.png");

@@ -1,5 +1,5 @@
-// Helpers for the picture tests: fixture bytes, pixels of a decoded bitmap, captured debug log lines,
-// chunk surgery on PNG bytes, and Debian's Python with PIL as an independent decoder.
+// Helpers for the picture tests: fixture bytes, chunk surgery on PNG bytes, and Debian's Python with PIL
+// as an independent decoder. Pixel builders and the captured log are shared ones in support/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/pixel_routines.h"
-#include "platform/win32/kernel.h"
+#include "platform/win32/types.h"
 #include "support/temp_dir.h"
 
 namespace picturetest {
@@ -23,34 +22,6 @@ inline std::string Fixture(const char* name) {
 }
 
 inline const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
-
-// Pixel (x, y) from the top as memory bytes blue, green, red, opacity packed little-endian.
-inline uint32_t MemoryPixel(HBITMAP b, int x, int y) {
-    BITMAP bm;
-    EXPECT_EQ(GetObjectW(b, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(bm.bmBits) + (bm.bmHeight - 1 - y) * bm.bmWidthBytes + x * 4, 4);
-    return v;
-}
-
-inline uint32_t Bgra(int b, int g, int r, int a) {
-    return static_cast<uint32_t>(b | g << 8 | r << 16) | static_cast<uint32_t>(a) << 24;
-}
-
-// Collects what the logging facade writes to the debugger output while it lives.
-class CapturedLog {
-public:
-    CapturedLog() {
-        previous_ = SetDebugOutputSink([this](const std::wstring& line) { text_ += line + L"\n"; });
-    }
-    ~CapturedLog() { SetDebugOutputSink(previous_); }
-    bool Contains(const std::wstring& s) const { return text_.find(s) != std::wstring::npos; }
-    const std::wstring& Text() const { return text_; }
-
-private:
-    DebugOutputSink previous_;
-    std::wstring text_;
-};
 
 // Offset of the n-th chunk of the given type (0-based), or npos.
 inline size_t FindChunk(const std::string& png, const char* type, int n = 0) {

@@ -7,8 +7,11 @@
 #include "imaging/bitmap32.h"
 #include "imaging/picture_loader.h"
 #include "picture_test_support.h"
+#include "support/captured_log.h"
+#include "support/pixels.h"
 
 using namespace picturetest;
+using namespace testsupport;
 
 TEST(PngWriter, RoundTripUndoesPremultiplyingAndReadsBackInPil) {
     const std::string png = Fixture("rgba_2x1.png");

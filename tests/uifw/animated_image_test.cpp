@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "picture_support.h"
-#include "test_clock.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
+#include "support/test_clock.h"
 #include "uifw/image.h"
 #include "uifw/win32_aimage.h"
 #include "uifw/win32_paint_context.h"
 
 using namespace uifw;
-using namespace uifw_test;
+using namespace testsupport;
 
 namespace {
 

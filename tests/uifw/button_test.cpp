@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "picture_support.h"
 #include "recording_frame.h"
-#include "test_clock.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
+#include "support/test_clock.h"
 #include "uifw/element_xml.h"
 #include "uifw/message_route.h"
 #include "uifw/win32_aimage.h"
@@ -15,6 +16,7 @@
 #include "uifw/window.h"
 
 using namespace uifw;
+using namespace testsupport;
 using namespace uifw_test;
 
 namespace {

@@ -6,13 +6,15 @@
 
 #include <vector>
 
-#include "picture_support.h"
 #include "recording_frame.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
 #include "uifw/image.h"
 #include "uifw/win32_paint_context.h"
 #include "uifw/window.h"
 
 using namespace uifw;
+using namespace testsupport;
 using namespace uifw_test;
 
 namespace {

@@ -6,12 +6,13 @@
 #include <tinyxml.h>
 
 #include "imaging/animated_png.h"
-#include "picture_support.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
 #include "uifw/element_xml.h"
 #include "uifw/win32_paint_context.h"
 
 using namespace uifw;
-using namespace uifw_test;
+using namespace testsupport;
 
 namespace {
 

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "picture_support.h"
 #include "platform/win32/tooltip_control.h"
 #include "recording_frame.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
 #include "uifw/button.h"
 #include "uifw/image.h"
 #include "uifw/win32_paint_context.h"
 #include "uifw/window.h"
 
 using namespace uifw;
+using namespace testsupport;
 using namespace uifw_test;
 
 namespace {

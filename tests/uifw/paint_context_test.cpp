@@ -8,15 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "picture_support.h"
 #include "platform/win32/shared_mem.h"
 #include "platform/win32/text.h"
+#include "support/pixels.h"
 #include "text/freetype_engine.h"
 #include "text/string_render.h"
 #include "uifw/win32_paint_context.h"
 
 using namespace uifw;
-using namespace uifw_test;
+using namespace testsupport;
 
 TEST(PaintContext, FillsLinesAndPixels) {
     CWin32PaintContext ctx(6, 4);

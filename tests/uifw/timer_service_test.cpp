@@ -10,10 +10,10 @@
 
 #include "platform/log/kxxlog_double.h"
 #include "platform/log/log.h"
-#include "test_clock.h"
+#include "support/test_clock.h"
 
 using namespace uifw;
-using uifw_test::TestClock;
+using testsupport::TestClock;
 
 namespace {
 

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "imaging/png_decode.h"
-#include "picture_support.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user32.h"
 #include "recording_frame.h"
+#include "support/fake_resources.h"
+#include "support/pixels.h"
 #include "support/temp_dir.h"
 #include "uifw/element_xml.h"
 #include "uifw/image.h"
 #include "uifw/message_route.h"
 
 using namespace uifw;
+using namespace testsupport;
 using namespace uifw_test;
 
 namespace {

@@ -7,12 +7,13 @@
 #include "../picture_test_support.h"
 #include "imaging/picture_loader.h"
 #include "platform/win32/resource.h"
+#include "support/pixels.h"
 #include "uifw/win32_image.h"
 
-using picturetest::Bgra;
 using picturetest::Bytes;
 using picturetest::Fixture;
-using picturetest::MemoryPixel;
+using testsupport::Bgra;
+using testsupport::MemoryPixel;
 
 namespace {
 

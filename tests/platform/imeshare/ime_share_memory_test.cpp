@@ -13,7 +13,9 @@
 #include "platform/imeshare/share_block.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/shared_mem.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
+#include "support/unique_name.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ uint32_t U32(const uint8_t* p) {
 class IMEShareMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        locations.blockName = imeshare_test::UniqueBlockName();
+        locations.blockName = testsupport::UniqueObjectName();
         locations.dataFolder = (dir.Path() / "data" / "Brimo" / "BrimoPinyin").wstring();
         locations.programFolder = (dir.Path() / "program").wstring();
     }
@@ -78,19 +80,6 @@ protected:
 
     testsupport::TempDir dir;
     IMEShareLocations locations;
-};
-
-// Collects the built-in logger's lines while it lives.
-class DebugCapture {
-public:
-    DebugCapture() {
-        previous_ = SetDebugOutputSink([this](const std::wstring& line) { text += line; });
-    }
-    ~DebugCapture() { SetDebugOutputSink(previous_); }
-    std::wstring text;
-
-private:
-    DebugOutputSink previous_;
 };
 
 }  // namespace
@@ -275,7 +264,7 @@ TEST_F(IMEShareMemoryTest, WithoutItsLockFolderTheBlockStaysClosedAndFlagTrue) {
     chmod((runtime.Path() / "zuno").c_str(), 0755);  // others could enter: refused
     const std::string saved = std::getenv("XDG_RUNTIME_DIR");
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-    DebugCapture log;
+    testsupport::CapturedLog log;
     {
         CIMEShareMemory m(locations);
         EXPECT_FALSE(m.OpenShareMemory());
@@ -286,10 +275,9 @@ TEST_F(IMEShareMemoryTest, WithoutItsLockFolderTheBlockStaysClosedAndFlagTrue) {
         EXPECT_FALSE(m.SetBool("FT.Enable", false));
     }
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    EXPECT_NE(log.text.find(L"CreateMutex[" + locations.blockName +
-                            L"_{1DD2F7F1-D9F9-422e-9AED-AAD4E5FC80DC}] Failed=00000005"),
-              std::wstring::npos)
-        << log.text;
+    EXPECT_TRUE(log.Contains(L"CreateMutex[" + locations.blockName +
+                             L"_{1DD2F7F1-D9F9-422e-9AED-AAD4E5FC80DC}] Failed=00000005"))
+        << log.Text();
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));  // nothing to save from a closed block
 }
 

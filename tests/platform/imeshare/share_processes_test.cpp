@@ -19,6 +19,7 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/named_lock.h"
 #include "support/temp_dir.h"
+#include "support/unique_name.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::string FinalValue(int process, int k) { return k % 10 == 4 ? LongValue(proc
 
 class ShareProcessesTest : public ::testing::Test {
 protected:
-    void SetUp() override { name = imeshare_test::UniqueBlockName(); }
+    void SetUp() override { name = testsupport::UniqueObjectName(); }
     void TearDown() override { imeshare_test::RemoveBlockObjects(name); }
     std::wstring name;
 };

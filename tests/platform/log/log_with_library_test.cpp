@@ -2,10 +2,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "kxxlog_double.h"
 #include "platform/log/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -100,11 +103,20 @@ TEST_F(LogWithLibrary, LinesCarryLevelAndCategory) {
 }
 
 TEST_F(LogWithLibrary, ConfigureLogOutputsInitialisesThenSetsFourOutputsInOrder) {
+    testsupport::TempDir data;
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = saved ? saved : "";
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     ConfigureLogOutputs();
+    if (saved) {
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
     const auto& r = Records();
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[0].kind, "init");
-    EXPECT_EQ(r[0].text, L"/tmp/zuno-log-test-data/Brimo/BrimoPinyin");
+    EXPECT_EQ(r[0].text, data.WPath() + L"/Brimo/BrimoPinyin");
     EXPECT_EQ(r[0].arg1, 5000);
     EXPECT_EQ(r[0].arg2, 1);
     struct Expected {

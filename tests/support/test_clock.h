@@ -6,7 +6,7 @@
 
 #include "platform/win32/kernel.h"
 
-namespace uifw_test {
+namespace testsupport {
 
 class TestClock {
 public:
@@ -30,4 +30,4 @@ private:
     }
 };
 
-}  // namespace uifw_test
+}  // namespace testsupport

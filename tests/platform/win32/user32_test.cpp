@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/win32/gdi.h"
-#include "test_clock.h"
+#include "support/test_clock.h"
 
-using uifw_test::TestClock;
+using testsupport::TestClock;
 
 namespace {
 
