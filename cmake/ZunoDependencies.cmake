@@ -10,3 +10,6 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+# The editor's windows only; nothing below src/editor uses Qt.
+find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)

@@ -1,0 +1,72 @@
+#include "editor/bitmap_image.h"
+
+#include <cstring>
+
+namespace editor {
+
+QImage ImageFromBitmap(HBITMAP bitmap) {
+    DIBSECTION ds;
+    if (!bitmap || GetObjectW(bitmap, sizeof(ds), &ds) != static_cast<int>(sizeof(ds))) return {};
+    if (ds.dsBm.bmBitsPixel != 32 || !ds.dsBm.bmBits || ds.dsBm.bmWidth <= 0 || ds.dsBm.bmHeight <= 0)
+        return {};
+    const int width = ds.dsBm.bmWidth;
+    const int height = ds.dsBm.bmHeight;
+    const bool topDown = ds.dsBmih.biHeight < 0;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    const auto* bits = static_cast<const unsigned char*>(ds.dsBm.bmBits);
+    for (int y = 0; y < height; ++y) {
+        const int row = topDown ? y : height - 1 - y;
+        std::memcpy(image.scanLine(y), bits + static_cast<size_t>(row) * ds.dsBm.bmWidthBytes,
+                    static_cast<size_t>(width) * 4);
+    }
+    return image;
+}
+
+CDrawSurface::CDrawSurface(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    if (width_ == 0 || height_ == 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (!bitmap_ || !bits_) {
+        if (bitmap_) DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        return;
+    }
+    dc_ = CreateCompatibleDC(nullptr);
+    if (!dc_) {
+        DeleteObject(bitmap_);
+        bitmap_ = nullptr;
+        return;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+}
+
+CDrawSurface::~CDrawSurface() {
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+void CDrawSurface::Fill(COLORREF colour) {
+    if (!bits_) return;
+    const uint32_t pixel =
+        0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    auto* p = static_cast<uint32_t*>(bits_);
+    std::fill(p, p + static_cast<size_t>(width_) * height_, pixel);
+}
+
+QImage CDrawSurface::Image() const {
+    if (!bits_) return {};
+    return QImage(static_cast<const uchar*>(bits_), width_, height_, width_ * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace editor

@@ -1,0 +1,24 @@
+// What the pages and panels ask of the main frame: the open skin, the selected tab, the modified flag and
+// the Save As command. The frame implements it; tests may too.
+#pragma once
+
+class CSkin;
+
+namespace editor {
+
+class IContainer {
+public:
+    virtual ~IContainer() = default;
+    // The open skin, or null when none is open.
+    virtual CSkin* GetSkin() = 0;
+    // Stores the tab index (it chooses the status bar hint) and shows the panel of that index.
+    virtual void SetCurrentTab(int index) = 0;
+    // The skin was changed: sets the unsaved-changes flag, as a queued call.
+    virtual void PostSkinModified() = 0;
+    // Runs the Save As command.
+    virtual void SaveAs() = 0;
+    // View > "预览图坐标显示": whether the previews show coordinates.
+    virtual bool ShowCoordinates() const = 0;
+};
+
+}  // namespace editor

@@ -1,0 +1,127 @@
+#include "editor/editor_view.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "editor/container.h"
+#include "editor/scroll_wnd.h"
+#include "editor/simple_splitter_wnd.h"
+
+namespace editor {
+
+namespace {
+
+// An empty scrolling panel: the tabs whose previews arrive later show it.
+class CEmptyPanel : public CScrollWnd {
+public:
+    using CScrollWnd::CScrollWnd;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        DrawTips(painter);
+    }
+};
+
+CSimpleSplitterWnd* MakeCandidateSplitter(QWidget* parent, const char* name) {
+    // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
+    auto* splitter = new CSimpleSplitterWnd(2, 0, 0, 10, parent);
+    splitter->setObjectName(QString::fromLatin1(name));
+    splitter->AddPane(0, new CEmptyPanel);
+    splitter->AddPane(1, new CEmptyPanel);
+    return splitter;
+}
+
+}  // namespace
+
+CZUNOSkinEditorView::CZUNOSkinEditorView(IContainer* container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("editorView"));
+    panels_[0] = new CEmptyPanel(this);
+    panels_[1] = new CEmptyPanel(this);
+    panels_[2] = new CEmptyPanel(this);
+    panels_[3] = MakeCandidateSplitter(this, "candHSplitter");
+    panels_[4] = MakeCandidateSplitter(this, "candVSplitter");
+    panels_[5] = new CEmptyPanel(this);
+    static const char* const kNames[] = {"skinInfoPanel", "fontPanel",  "statusPanel",
+                                         "candHPanel",    "candVPanel", "rectifyPanel"};
+    for (int i = 0; i < kPanelCount; ++i) {
+        if (panels_[i]->objectName().isEmpty()) panels_[i]->setObjectName(QString::fromLatin1(kNames[i]));
+        panels_[i]->hide();
+    }
+    ShowPanel(0);
+}
+
+void CZUNOSkinEditorView::ShowPanel(int index) {
+    if (index < 0 || index >= kPanelCount) return;
+    current_ = index;
+    for (int i = 0; i < kPanelCount; ++i) panels_[i]->setVisible(i == index);
+    if (auto* panel = qobject_cast<CPanelWnd*>(panels_[index])) panel->PostRelayout();
+}
+
+QWidget* CZUNOSkinEditorView::GetPanel(int index) const {
+    return index >= 0 && index < kPanelCount ? panels_[index] : nullptr;
+}
+
+void CZUNOSkinEditorView::SetTip(int key, const QString& text) {
+    tips_.Set(key, text);
+    if (QWidget* panel = GetPanel(current_)) panel->update();
+}
+
+void CZUNOSkinEditorView::RemoveTip(int key) {
+    tips_.Remove(key);
+    if (QWidget* panel = GetPanel(current_)) panel->update();
+}
+
+void CZUNOSkinEditorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* panel : panels_) panel->setGeometry(2, 2, width() - 3, height() - 4);
+}
+
+void CZUNOSkinEditorView::DrawOutline(QPainter& painter) const {
+    if (!container_ || !container_->GetSkin()) return;
+    const int w = width();
+    const int h = height();
+    painter.setPen(QPen(OutlineColour(), 1));
+    const QPoint outline[] = {{1, 0}, {w - 1, 0}, {w - 1, h - 2}, {1, h - 2}, {1, 0}};
+    painter.drawPolyline(outline, 5);
+    // The line under the tool bar; the editor has no tool bar, so it runs along the top.
+    painter.drawLine(1, 1, w - 1, 1);
+}
+
+void CZUNOSkinEditorView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    DrawOutline(painter);
+}
+
+void CZUNOSkinEditorView::Render(QPainter& painter, const QRect& target) {
+    const QPixmap shot = grab();
+    if (shot.isNull() || target.isEmpty()) return;
+    const QSize fitted = shot.size().scaled(target.size(), Qt::KeepAspectRatio);
+    const QRect where(target.topLeft() + QPoint((target.width() - fitted.width()) / 2, 0), fitted);
+    painter.drawPixmap(where, shot);
+}
+
+const CZUNOSkinEditorView* FindEditorView(const QWidget* panel) {
+    for (const QWidget* w = panel ? panel->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<const CZUNOSkinEditorView*>(w)) return view;
+    }
+    return nullptr;
+}
+
+CZUNOSkinEditorView* FindEditorView(QWidget* panel) {
+    return const_cast<CZUNOSkinEditorView*>(FindEditorView(static_cast<const QWidget*>(panel)));
+}
+
+QFont TipFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+}  // namespace editor

@@ -1,0 +1,76 @@
+// The page protocol every property page follows. A page edits one part of the open skin and drives one
+// preview panel:
+//   Reload — re-read the model (a queued model → controls refresh);
+//   Commit — write the controls into the model now;
+//   SetPanel — the panel the page refreshes after each change.
+// An edit runs: control signal → PostSync(0) (controls → model, skin modified) → PostSync(1) (model →
+// controls, then the panel's refresh). Every step is a queued call, so a change is handled fully before
+// the refresh it causes. Signals of the page's controls are blocked while the page fills them.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace editor {
+
+class IContainer;
+class CPanelWnd;
+
+class CPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPage(QWidget* parent = nullptr);
+
+    virtual void Reload() = 0;
+    virtual void Commit() = 0;
+    virtual void SetPanel(QWidget* panel) { panel_ = panel; }
+    QWidget* Panel() const { return panel_.data(); }
+
+    void SetContainer(IContainer* container) { container_ = container; }
+    IContainer* Container() const { return container_; }
+    // Called by the property panel when the selected tab changes, before the new page is shown.
+    virtual void OnTabChanged() {}
+
+    // Queued calls of the protocol.
+    void PostSync(int what);
+    void PostReload();
+
+protected:
+    // Model → controls (1) or controls → model (0).
+    virtual void OnSync(int what) = 0;
+    virtual void OnReload() { PostSync(1); }
+    // The refresh request to the panel, when there is one.
+    void PostPanelSync(int what);
+    // The skin-modified notification to the frame, when there is one.
+    void NotifyModified();
+
+private:
+    QPointer<QWidget> panel_;
+    IContainer* container_ = nullptr;
+};
+
+// Blocks the signals of every control on a page while it fills them from the model.
+class CFillGuard {
+public:
+    explicit CFillGuard(QWidget* page);
+    ~CFillGuard();
+    CFillGuard(const CFillGuard&) = delete;
+    CFillGuard& operator=(const CFillGuard&) = delete;
+
+private:
+    QList<QPointer<QObject>> blocked_;
+};
+
+// The page of a tab whose editing arrives later: no controls, no model access.
+class CEmptyPage : public CPage {
+    Q_OBJECT
+public:
+    using CPage::CPage;
+    void Reload() override {}
+    void Commit() override {}
+
+protected:
+    void OnSync(int) override {}
+};
+
+}  // namespace editor

@@ -1,0 +1,65 @@
+// The base of every preview panel of the editor view: the panel side of the page protocol (refresh from
+// the model, relayout, both as queued calls), the shared scrolling, and the tip overlay that every panel
+// draws over its top-left corner after its previews.
+#pragma once
+
+#include <QScrollBar>
+#include <QWidget>
+
+namespace editor {
+
+class CPanelWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPanelWnd(QWidget* parent = nullptr);
+
+    // The page asks for a refresh from the model (handled later, in order, on the event loop).
+    void PostPageSync(int what);
+    // Asks for a recomputation of the preview rectangles and scroll bars (coalesced, queued).
+    void PostRelayout();
+
+    // The scroll state of one axis in the terms the scroll arithmetic uses: range 0 … max, page size,
+    // position. Without a scroll bar: all 0.
+    struct ScrollState {
+        bool shown = false;
+        int max = 0;
+        int page = 0;
+        int pos = 0;
+    };
+    ScrollState Scroll(Qt::Orientation axis) const;
+    QScrollBar* ScrollBar(Qt::Orientation axis) const;
+    // The area the panel paints: the widget less the scroll bars shown.
+    QRect ClientRect() const;
+
+    // Stops the preview animations the panel runs (leaving its tab); PostStopPreview does it queued.
+    virtual void StopPreview() {}
+    void PostStopPreview();
+
+protected:
+    // A refresh from the model: by default relayout and repaint.
+    virtual void OnPageSync(int what);
+    // Recompute what the panel shows for its current size.
+    virtual void OnRelayout() {}
+
+    // Decides per axis whether content of the given extent needs a scroll bar in the widget's current
+    // size, and shows it (range 0 … extent, page = the client extent, position 0) or removes it. Returns
+    // the client size left for painting.
+    QSize FitScrollBars(QSize content);
+    void SetScrollBar(Qt::Orientation axis, bool shown, int max, int page);
+    int ScrollPos(Qt::Orientation axis) const;
+
+    // Paints the tips of the editor view over the panel's top-left corner.
+    void DrawTips(QPainter& painter) const;
+
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void PlaceScrollBars();
+
+    QScrollBar* hbar_;
+    QScrollBar* vbar_;
+    bool relayoutPending_ = false;
+};
+
+}  // namespace editor
