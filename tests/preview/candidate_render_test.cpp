@@ -30,8 +30,7 @@ struct Window {
     uifw::ElementPtr owner;
     CCandidateWin* win = nullptr;
     explicit Window(const std::string& xml = ReadFixture("candidate.xml")) {
-        UsePrivateTextSettings();
-        skin.AddFixturePictures();
+        UseFreeTypeText();
         skin.entries[L"\\candidate.xml"] = xml;
         win = new CCandidateWin();
         owner.reset(win);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,25 +17,16 @@
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_routines.h"
 #include "imaging/png_writer.h"
-#include "platform/win32/shared_mem.h"
 #include "platform/win32/text.h"
+#include "support/fake_resources.h"
 #include "text/freetype_engine.h"
-#include "uifw/resource_entry.h"
 #include "uifw/win32_image.h"
 
 namespace preview_test {
 
-// The string cache asks the shared settings whether FreeType draws: keep to a block of this program.
-inline void UsePrivateTextSettings() {
-    static const bool done = [] {
-        const std::string block = "ZUNO_PREVIEW_TEXT_" + std::to_string(getpid());
-        setenv("ZUNO_IMESHARE_NAME", block.c_str(), 1);
-        FTEnigne_Initialize();
-        std::atexit([] {
-            win32::SharedMemory::Remove(win32::Utf8ToWide("ZUNO_PREVIEW_TEXT_" + std::to_string(getpid())));
-        });
-        return true;
-    }();
+// Text goes through the FreeType engine (the test run has a settings block of its own).
+inline void UseFreeTypeText() {
+    static const int done = FTEnigne_Initialize();
     (void)done;
 }
 
@@ -47,41 +37,15 @@ inline std::string ReadFixture(const std::string& name) {
     return s.str();
 }
 
-// A skin package in memory: entries by name ("\candidate.xml"), read by the elements through the
-// resource file.
-class MemorySkin {
-public:
+// A skin package in memory: entries by name ("\\candidate.xml"), read by the elements through the
+// resource file, with the fixture pictures under their own names.
+struct MemorySkin : testsupport::FakeResources {
     MemorySkin() {
-        previous_ = uifw::SetResourceEntryReader(
-            [this](IDBFile* file, const std::wstring& name, std::vector<BYTE>* out) -> HRESULT {
-                if (file != Handle()) return E_FAIL;
-                auto it = entries.find(name);
-                if (it == entries.end()) return E_FAIL;
-                out->assign(it->second.begin(), it->second.end());
-                return S_OK;
-            });
-        file_ = std::shared_ptr<IDBFile>(Handle(), [](IDBFile*) {});
-    }
-    ~MemorySkin() { uifw::SetResourceEntryReader(previous_); }
-    MemorySkin(const MemorySkin&) = delete;
-    MemorySkin& operator=(const MemorySkin&) = delete;
-
-    // The fixture pictures under their entry names.
-    void AddFixturePictures() {
         for (const char* f : {"cand_bg_h.png", "cand_bg_v.png", "page_left.png", "page_right.png",
                               "page_off.png", "state_a.png", "state_b.png"}) {
             entries[L"\\" + win32::Utf8ToWide(f)] = ReadFixture(f);
         }
     }
-    const std::shared_ptr<IDBFile>& File() const { return file_; }
-
-    std::map<std::wstring, std::string> entries;
-
-private:
-    IDBFile* Handle() { return reinterpret_cast<IDBFile*>(&token_); }
-    int token_ = 0;
-    std::shared_ptr<IDBFile> file_;
-    uifw::ResourceEntryReader previous_;
 };
 
 // Premultiplied pixel (x, y) of a picture, packed red | green << 8 | blue << 16 | opacity << 24.
