@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "package/format/guid_text.h"
 #include "platform/win32/types.h"
 
 // Runs the modes the options ask for. 1 when the run reached its end, 0 when it stopped early; then
@@ -16,6 +17,3 @@ HRESULT DocToZip(const std::wstring& path);
 
 // Writes `id` as the "value" of Skin/guid in the package's skin.xml.
 HRESULT UpdateID(const std::wstring& path, const std::wstring& id);
-
-// A new identifier: 36 upper-case hex digits in groups 8-4-4-4-12; empty when no GUID could be made.
-std::wstring CreateGuidString();

@@ -81,7 +81,26 @@ HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** dat
     return S_OK;
 }
 
-HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder) {
+namespace {
+
+// A name that stays below the folder it is written to as it stands: relative, no drive, no "..".
+bool IsPlainEntryName(std::wstring_view name) {
+    if (name.empty() || name.front() == L'/' || name.front() == L'\\') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of(L"/\\", start);
+        if (end == std::wstring_view::npos) end = name.size();
+        const std::wstring_view part = name.substr(start, end - start);
+        if (part == L".." || part.find(L':') != std::wstring_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder,
+                   bool strict) {
     if (!reader.IsOpen()) {
         Log(LOG_LEVEL_TRACE, L"GetZipItem Failed");
         return E_FAIL;
@@ -93,9 +112,15 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         const std::wstring path = SafeRelativePath(stored);
         if (path.empty()) {
             // Nothing of the name is left to write below the target ("../", "/", "C:\"): never escape it.
-            if (!stored.empty() && stored != L"/")
+            if (!stored.empty() && stored != L"/") {
                 Log(LOG_LEVEL_TRACE, L"Skip unsafe entry name [%s]", stored.c_str());
+                if (strict) return E_FAIL;
+            }
             continue;
+        }
+        if (strict && !IsPlainEntryName(stored)) {
+            Log(LOG_LEVEL_TRACE, L"Unsafe entry name [%s]", stored.c_str());
+            return E_FAIL;
         }
         const bool folder = reader.IsFolder(i);
         std::wstring relative = path;
@@ -121,14 +146,19 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         // Truncated: a longer file left from before must not keep a stale tail after the entry's bytes.
         if (!out.Open(file, win32::File::Mode::CreateAlways)) {
             Log(LOG_LEVEL_TRACE, L"CreateFile[%s] Failed", file.c_str());
+            if (strict) return E_FAIL;
             continue;
         }
         if (size == 0) continue;
         if (FAILED(reader.Read(i, &buffer, &size))) {
             Log(LOG_LEVEL_TRACE, L"GetZipItem[%s] Failed", stored.c_str());
+            if (strict) return E_FAIL;
             continue;
         }
-        if (!out.Write(buffer.data(), static_cast<size_t>(size))) Log(LOG_LEVEL_TRACE, L"WriteFile Failed");
+        if (!out.Write(buffer.data(), static_cast<size_t>(size))) {
+            Log(LOG_LEVEL_TRACE, L"WriteFile Failed");
+            if (strict) return E_FAIL;
+        }
     }
     return S_OK;
 }

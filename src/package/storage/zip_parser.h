@@ -29,8 +29,11 @@ private:
     CRITICAL_SECTION cs_;
 };
 
-// The shared bodies of ReadEntry and Extract2Dir over an open archive.
+// The shared bodies of ReadEntry and Extract2Dir over an open archive. Extract2Dir logs a file that
+// cannot be written and an entry whose name would leave the target, and goes on; with `strict` either
+// ends the extraction with E_FAIL (opening a skin must not go on with a partial copy).
 HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** data, DWORD* length);
-HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder);
+HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder,
+                   bool strict = false);
 
 }  // namespace zuno

@@ -1,0 +1,177 @@
+#include "skin/skin.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+#include "package/format/guid_text.h"
+#include "package/format/skin_xml.h"
+#include "package/storage/db_file.h"
+#include "package/storage/db_folder.h"
+#include "package/storage/file_helpers.h"
+#include "package/storage/package_extract.h"
+#include "package/storage/zip_folder.h"
+#include "platform/log/log.h"
+#include "platform/win32/format.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/resource.h"
+#include "platform/win32/text.h"
+#include "skin/working_folder.h"
+
+namespace {
+
+// The built-in default skin among the program's resources.
+constexpr WORD kDefaultSkinId = 132;
+constexpr const wchar_t* kDefaultSkinType = L"RID_SKIN";
+constexpr const wchar_t* kNewPackageName = L"ZUNOSkinEditor_Tmp.qsk";
+
+std::wstring Join(const std::wstring& folder, const wchar_t* name) {
+    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
+    return folder + L"\\" + name;
+}
+
+std::wstring LocalTimeStamp() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return win32::FormatWide(L"%04d%02d%02d%02d%02d%02d%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                             t.wSecond, t.wMilliseconds);
+}
+
+// The "value" of the root's child `name`, when that child exists.
+bool ChildValue(const TiXmlElement* root, const char* name, std::wstring* out) {
+    const TiXmlElement* child = root->FirstChildElement(name);
+    if (child == nullptr) return false;
+    const char* value = child->Attribute("value");
+    *out = value ? win32::Utf8ToWide(value) : std::wstring();
+    return true;
+}
+
+}  // namespace
+
+CSkin::CSkin() = default;
+
+CSkin::~CSkin() { Close(); }
+
+std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPathW() : tempFolder_; }
+
+void CSkin::Close() {
+    if (!workingFolder_.empty()) zuno::DeleteFolderTree(workingFolder_);
+    resourceFile_.Reset();
+}
+
+HRESULT CSkin::Open(const std::wstring& path) {
+    Close();
+    // Folders of editors and exports that ended without cleaning up go first, once per process.
+    static const int stale = zuno::RemoveStaleWorkingFolders(TempFolder());
+    (void)stale;
+
+    workingFolder_.clear();
+    const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
+    if (folder.empty()) return E_FAIL;
+
+    {
+        zuno::CRefPtr<zuno::IDBFile> package(new zuno::CDBFile(path));
+        if (!package->IsOpen()) {
+            zuno::DeleteFolderTree(folder);
+            return E_FAIL;
+        }
+    }
+    // A partial copy must not be opened: a later save would write it over the original.
+    if (FAILED(zuno::ExtractWholePackage(path, folder))) {
+        Log(LOG_LEVEL_ERROR, L"Cannot unpack the package [%s]", path.c_str());
+        zuno::DeleteFolderTree(folder);
+        return E_FAIL;
+    }
+    workingFolder_ = folder;
+    resourceFile_ = zuno::CRefPtr<zuno::IDBFile>(new zuno::CDBFolder(workingFolder_));
+
+    scriptPath_ = Join(workingFolder_, L"ui.lua");
+    scriptText_.clear();
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (zuno::LoadFile(win32::Utf8ToWide(zuno::ResolvePathNoCase(scriptPath_)), &data, &length)) {
+        scriptText_.assign(reinterpret_cast<const char*>(data), length);
+        delete[] data;
+    }
+    LoadSkinInfo();
+    return S_OK;
+}
+
+void CSkin::LoadSkinInfo() {
+    const std::wstring guid = info.guid;
+    info = SkinInfo{};
+    info.guid = guid;
+    if (!resourceFile_) return;
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (FAILED(resourceFile_->ReadEntry(L"\\skin.xml", &data, &length))) return;
+    zuno::EntryBuffer bytes(data);
+    // The text ends at its first zero byte, as a C string would.
+    std::string text(reinterpret_cast<const char*>(bytes.get()), length);
+    text.resize(std::strlen(text.c_str()));
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = doc.RootElement();
+    if (root == nullptr) return;
+    ChildValue(root, "name", &info.name);
+    ChildValue(root, "author", &info.author);
+    ChildValue(root, "time", &info.time);
+    ChildValue(root, "email", &info.email);
+    ChildValue(root, "discrip", &info.description);
+    ChildValue(root, "account", &info.account);
+    if (!ChildValue(root, "version", &info.version)) info.version = L"1.0.0.1";
+    if (!ChildValue(root, "guid", &info.guid)) info.guid = CreateGuidString();
+}
+
+void CSkin::GetSkinInfo(SkinInfo* out) const {
+    if (out != nullptr && !workingFolder_.empty()) *out = info;
+}
+
+void CSkin::RenewGuid() { info.guid = CreateGuidString(); }
+
+void CSkin::StampTime() {
+    std::wstring stamp = LocalTimeStamp();
+    // Two saves within one millisecond must still tell apart.
+    while (stamp == info.time) {
+        Sleep(1);
+        stamp = LocalTimeStamp();
+    }
+    info.time = stamp;
+}
+
+HRESULT CSkin::WriteWorkingFile(const wchar_t* name, const std::string& bytes) {
+    // WriteWholeFile replaces a file whose name differs only in letter case, so "Skin.xml" stays one file.
+    const std::wstring path = Join(workingFolder_, name);
+    const HRESULT hr = zuno::WriteWholeFile(path, bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (FAILED(hr)) Log(LOG_LEVEL_ERROR, L"Cannot write [%s]", path.c_str());
+    return hr;
+}
+
+HRESULT CSkin::Save(const std::wstring& path) {
+    if (workingFolder_.empty() || !resourceFile_) return E_FAIL;
+    if (info.guid.empty()) RenewGuid();
+    info.version = L"2.0.0.1";
+    StampTime();
+    if (FAILED(WriteWorkingFile(L"skin.xml", BuildSkinXml(info)))) return E_FAIL;
+    // The script up to its first zero byte.
+    if (FAILED(WriteWorkingFile(L"ui.lua", std::string(scriptText_.c_str())))) return E_FAIL;
+    return zuno::ZipFolder(path, workingFolder_);
+}
+
+HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
+    const std::wstring folder = zuno::ProcessTempFolder(tempFolder);
+    if (folder.empty()) return E_FAIL;
+    const std::wstring package = Join(folder, kNewPackageName);
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kDefaultSkinId), kDefaultSkinType);
+    const void* bytes = resource ? LockResource(LoadResource(module, resource)) : nullptr;
+    const DWORD size = resource ? SizeofResource(module, resource) : 0;
+    if (bytes == nullptr || size == 0 || FAILED(zuno::WriteWholeFile(package, bytes, size))) {
+        Log(LOG_LEVEL_ERROR, L"Cannot write the default skin to [%s]", package.c_str());
+        return E_FAIL;
+    }
+    const HRESULT hr = Open(package);
+    RenewGuid();
+    if (path != nullptr) *path = package;
+    return hr;
+}

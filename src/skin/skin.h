@@ -1,0 +1,67 @@
+// CSkin: the skin open in the editor. The package is unpacked into a working folder of its own; the
+// texts of skin.xml are kept as fields, the script as bytes, and the candidate window and the status bar
+// as live window models loaded from that folder. Saving writes them back into the folder and packs the
+// folder into the target package.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "package/format/skin_info.h"
+#include "package/storage/db_interfaces.h"
+#include "platform/win32/types.h"
+
+class CSkin {
+public:
+    CSkin();
+    virtual ~CSkin();
+    CSkin(const CSkin&) = delete;
+    CSkin& operator=(const CSkin&) = delete;
+
+    // Opens the package into a new working folder. E_FAIL when the package does not open or cannot be
+    // unpacked whole; the skin is then closed and no working folder is left behind.
+    HRESULT Open(const std::wstring& path);
+    // Writes skin.xml, the window descriptions and ui.lua into the working folder and packs the folder
+    // into `path`, which is replaced only when the new package is complete. E_FAIL (with the old
+    // package untouched) when any of these writes fails, or when no skin is open.
+    HRESULT Save(const std::wstring& path);
+    // Deletes the working folder and drops the models and the resource file; the path, the texts, the
+    // script and the preview count stay.
+    void Close();
+    // Writes the built-in default skin to "ZUNOSkinEditor_Tmp.qsk" in a folder of this process below
+    // `tempFolder`, opens it and gives it a new identifier. `path` receives the package path whenever it
+    // was written (also when opening it failed); E_FAIL without a path when it could not be written.
+    HRESULT NewFromDefault(const std::wstring& tempFolder, std::wstring* path);
+
+    // Reads skin.xml of the working folder into the texts (the identifier keeps its value when the file
+    // cannot be read; a missing "version" reads as "1.0.0.1", a missing "guid" as a new identifier).
+    void LoadSkinInfo();
+    // A copy of the texts, only while a working folder is set (else `out` is left alone).
+    void GetSkinInfo(SkinInfo* out) const;
+    void RenewGuid();
+    // time := local time as 17 digits; never the same text twice in a row.
+    void StampTime();
+    std::string GetScriptText() const { return scriptText_; }
+
+    const std::wstring& WorkingFolder() const { return workingFolder_; }
+    const std::wstring& ScriptPath() const { return scriptPath_; }
+    int PreviewCandidateCount() const { return previewCount_; }
+    // The source the models and new pictures read their files from; none while closed.
+    zuno::CRefPtr<zuno::IDBFile> GetResourceFile() const { return resourceFile_; }
+    // Where working folders are made: the temporary folder unless set (tests point it elsewhere).
+    void SetTempFolder(const std::wstring& folder) { tempFolder_ = folder; }
+
+    // The texts of skin.xml; the property pages read and assign them directly.
+    SkinInfo info;
+
+private:
+    HRESULT WriteWorkingFile(const wchar_t* name, const std::string& bytes);
+    std::wstring TempFolder() const;
+
+    std::wstring workingFolder_;
+    std::wstring scriptPath_;
+    std::wstring tempFolder_;
+    int previewCount_ = 1;
+    std::string scriptText_;
+    zuno::CRefPtr<zuno::IDBFile> resourceFile_;
+};
