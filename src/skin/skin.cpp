@@ -2,12 +2,17 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "imaging/bitmap32.h"
 #include "package/format/guid_text.h"
+#include "package/format/picture_names.h"
 #include "package/format/skin_xml.h"
 #include "package/storage/db_file.h"
 #include "package/storage/db_folder.h"
+#include "package/storage/entry_name.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/package_extract.h"
 #include "package/storage/zip_folder.h"
@@ -16,7 +21,14 @@
 #include "platform/win32/kernel.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/text.h"
+#include "preview/candidate_win.h"
 #include "skin/working_folder.h"
+#include "uifw/button.h"
+#include "uifw/element_registry.h"
+#include "uifw/element_xml.h"
+#include "uifw/image.h"
+#include "uifw/resource_file.h"
+#include "uifw/win32_image.h"
 
 namespace {
 
@@ -35,6 +47,29 @@ std::wstring LocalTimeStamp() {
     GetLocalTime(&t);
     return win32::FormatWide(L"%04d%02d%02d%02d%02d%02d%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                              t.wSecond, t.wMilliseconds);
+}
+
+// The standard sample: the first `count` standard candidates (at least one), the caret at the end of the
+// composition, the first candidate highlighted, the previous page disabled and the next page enabled.
+preview::CandidateData StandardSample(int count) {
+    const std::wstring converted = L"Brimo";
+    preview::CandidateData data;
+    data.converted = converted;
+    data.composition = converted + L"pin yin";
+    data.caret = static_cast<int>(data.composition.size());
+    const std::wstring words = L"拼音 拼 品 频 聘 嫔 姘 贫 颦 牝";
+    size_t start = 0;
+    const size_t wanted = static_cast<size_t>(std::max(count, 1));
+    while (start < words.size() && data.candidates.size() < wanted) {
+        size_t end = words.find(L' ', start);
+        if (end == std::wstring::npos) end = words.size();
+        if (end > start) data.candidates.push_back({words.substr(start, end - start), L"", -1, 0, 0});
+        start = end + 1;
+    }
+    data.highlight = 0;
+    data.canPageUp = 0;
+    data.isLastPage = 0;
+    return data;
 }
 
 // The "value" of the root's child `name`, when that child exists.
@@ -56,6 +91,7 @@ std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPat
 
 void CSkin::Close() {
     if (!workingFolder_.empty()) zuno::DeleteFolderTree(workingFolder_);
+    candidate_.reset();
     resourceFile_.Reset();
 }
 
@@ -84,6 +120,14 @@ HRESULT CSkin::Open(const std::wstring& path) {
     }
     workingFolder_ = folder;
     resourceFile_ = zuno::CRefPtr<zuno::IDBFile>(new zuno::CDBFolder(workingFolder_));
+    const std::shared_ptr<IDBFile> shared = uifw::ShareResourceFile(resourceFile_);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    // A missing or broken description leaves the model empty, as the input method would show it.
+    candidate_.reset(new preview::CCandidateWin());
+    candidate_->LoadSkin(shared);
+    candidate_->CreateHostWindow(instance);
+    SetPreviewCandidateCount(5, true);
 
     scriptPath_ = Join(workingFolder_, L"ui.lua");
     scriptText_.clear();
@@ -147,12 +191,19 @@ HRESULT CSkin::WriteWorkingFile(const wchar_t* name, const std::string& bytes) {
     return hr;
 }
 
+HRESULT CSkin::SaveModel(uifw::CKXElement* model, const wchar_t* name) {
+    std::string xml;
+    if (FAILED(uifw::SaveElementTreeToString(model, &xml))) return E_FAIL;
+    return WriteWorkingFile(name, xml);
+}
+
 HRESULT CSkin::Save(const std::wstring& path) {
     if (workingFolder_.empty() || !resourceFile_) return E_FAIL;
     if (info.guid.empty()) RenewGuid();
     info.version = L"2.0.0.1";
     StampTime();
     if (FAILED(WriteWorkingFile(L"skin.xml", BuildSkinXml(info)))) return E_FAIL;
+    if (candidate_ && FAILED(SaveModel(candidate_.get(), L"candidate.xml"))) return E_FAIL;
     // The script up to its first zero byte.
     if (FAILED(WriteWorkingFile(L"ui.lua", std::string(scriptText_.c_str())))) return E_FAIL;
     return zuno::ZipFolder(path, workingFolder_);
@@ -174,4 +225,160 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
     RenewGuid();
     if (path != nullptr) *path = package;
     return hr;
+}
+
+void CSkin::SetPreviewCandidateCount(int count, bool force) {
+    if (!candidate_ || (!force && count == previewCount_)) return;
+    previewCount_ = count;
+    candidate_->SetCandidateData(StandardSample(count));
+}
+
+SIZE CSkin::CandidateSize(int mode) {
+    SIZE size{0, 0};
+    if (!candidate_) return size;
+    candidate_->SetLayoutMode(mode);
+    candidate_->GetSize(&size);
+    return size;
+}
+
+SIZE CSkin::GetCandidatePreviewSizeH() { return CandidateSize(1); }
+SIZE CSkin::GetCandidatePreviewSizeV() { return CandidateSize(2); }
+
+HBITMAP CSkin::RenderCandidate(int mode) {
+    if (!candidate_) return nullptr;
+    candidate_->SetLayoutMode(mode);
+    candidate_->SetUnseen(FALSE);
+    std::unique_ptr<uifw::CWin32Image> picture = candidate_->RenderToImage(255);
+    if (!picture || picture->CurrentBitmap() == nullptr) return nullptr;
+    return Bmp32_Copy(picture->CurrentBitmap());
+}
+
+HBITMAP CSkin::RenderCandidateH() { return RenderCandidate(1); }
+HBITMAP CSkin::RenderCandidateV() { return RenderCandidate(2); }
+
+uifw::CKXImage* CSkin::NewPicture() {
+    uifw::CKXElement* element = nullptr;
+    uifw::CreateElementByType("CKXImage", &element, nullptr, uifw::ShareResourceFile(resourceFile_));
+    auto* picture = dynamic_cast<uifw::CKXImage*>(element);
+    if (picture == nullptr && element != nullptr) element->DropOwnerReference();
+    return picture;
+}
+
+HRESULT CSkin::CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::wstring& name,
+                                     std::wstring* stored) {
+    if (workingFolder_.empty()) return E_FAIL;
+    // The name comes from the skin's own files: one that would leave the working folder is refused,
+    // not bent into another name.
+    std::wstring plain = zuno::TrimEntryName(name);
+    for (wchar_t& c : plain) {
+        if (c == L'/') c = L'\\';
+    }
+    const std::wstring safe = zuno::SafeRelativePath(name);
+    if (safe.empty() || safe != plain) {
+        Log(LOG_LEVEL_ERROR, L"Picture name [%s] leaves the skin's folder", name.c_str());
+        return E_FAIL;
+    }
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!zuno::LoadFile(sourcePath, &data, &length)) return E_FAIL;
+    zuno::EntryBuffer bytes(data);
+    if (FAILED(zuno::WriteWholeFile(Join(workingFolder_, safe.c_str()), bytes.get(), length))) return E_FAIL;
+    *stored = L"\\" + safe;
+    return S_OK;
+}
+
+HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath) {
+    if (set != 1) return S_FALSE;
+    uifw::CKXImage* current = nullptr;
+    const wchar_t* fallback = nullptr;
+    switch (target) {
+        case SkinBackground::StatusBar:
+            return S_FALSE;
+        case SkinBackground::CandidateH:
+        case SkinBackground::CandidateV:
+            if (!candidate_) return S_FALSE;
+            current = candidate_->GetOrientationBackground(target == SkinBackground::CandidateV);
+            fallback = target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
+                                                            : kCandidateHBackgroundFormat;
+            break;
+    }
+    std::wstring file;
+    if (current != nullptr) current->GetFile(&file);
+    std::wstring stored;
+    if (FAILED(CopyIntoWorkingFolder(sourcePath, BackgroundPictureName(file, fallback), &stored)))
+        return E_FAIL;
+
+    uifw::CKXImage* picture = current;
+    if (picture == nullptr) {
+        picture = NewPicture();
+        if (picture == nullptr) return E_FAIL;
+        candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
+        picture->DropOwnerReference();  // the window holds its own reference now
+    }
+    picture->SetFile(stored);
+    picture->Reload();
+    if (candidate_) candidate_->Relayout();
+    return S_OK;
+}
+
+namespace {
+
+using PictureGetter = HRESULT (uifw::CKXButton::*)(uifw::CKXImage**);
+using PictureSetter = HRESULT (uifw::CKXButton::*)(uifw::CKXImage*);
+struct PictureSlot {
+    PictureGetter get;
+    PictureSetter set;
+};
+
+// The button pictures by picture set and state (normal, over, down, disable, mouse-in, mouse-out).
+#define ZUNO_SLOTS(n)                                                                   \
+    {                                                                                   \
+        {&uifw::CKXButton::GetNormalImg##n, &uifw::CKXButton::SetNormalImg##n},         \
+            {&uifw::CKXButton::GetOverImg##n, &uifw::CKXButton::SetOverImg##n},         \
+            {&uifw::CKXButton::GetDownImg##n, &uifw::CKXButton::SetDownImg##n},         \
+            {&uifw::CKXButton::GetDisableImg##n, &uifw::CKXButton::SetDisableImg##n},   \
+            {&uifw::CKXButton::GetMouseInImg##n, &uifw::CKXButton::SetMouseInImg##n}, { \
+            &uifw::CKXButton::GetMouseOutImg##n, &uifw::CKXButton::SetMouseOutImg##n    \
+        }                                                                               \
+    }
+const PictureSlot kButtonPictures[3][6] = {ZUNO_SLOTS(), ZUNO_SLOTS(2), ZUNO_SLOTS(3)};
+#undef ZUNO_SLOTS
+
+// Identifies new picture files of buttons; any number unused in the folder will do.
+uint32_t g_pictureNumber = 0;
+
+}  // namespace
+
+HRESULT CSkin::ReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
+                                    const std::wstring& sourcePath, uifw::CKXImage** picture) {
+    if (button == nullptr || set < 1 || set > 3 || state < 0 || state > 5) return S_FALSE;
+    const bool ours = candidate_ && candidate_->IsChildButton(button);
+    if (!ours) return S_FALSE;
+    const PictureSlot& slot = kButtonPictures[set - 1][state];
+    uifw::CKXImage* current = nullptr;
+    (button->*slot.get)(&current);
+    std::wstring file;
+    if (current != nullptr) current->GetFile(&file);
+    std::wstring buttonName;
+    button->GetName(&buttonName);
+    std::wstring name;
+    do {
+        name = ButtonPictureName(file, buttonName, set, state, ++g_pictureNumber, sourcePath);
+        // A name of the current file is kept; a made-up one must not hit a file already there.
+    } while (file.size() <= 3 && std::filesystem::exists(zuno::ResolvePathNoCase(
+                                     Join(workingFolder_, zuno::TrimEntryName(name).c_str()))));
+    std::wstring stored;
+    if (FAILED(CopyIntoWorkingFolder(sourcePath, name, &stored))) return E_FAIL;
+
+    uifw::CKXImage* target = current;
+    if (target == nullptr) {
+        target = NewPicture();
+        if (target == nullptr) return E_FAIL;
+        (button->*slot.set)(target);
+        target->DropOwnerReference();  // the button holds its own reference now
+    }
+    target->SetFile(stored);
+    target->Reload();
+    if (picture != nullptr) *picture = target;
+    return S_OK;
 }

@@ -9,7 +9,21 @@
 
 #include "package/format/skin_info.h"
 #include "package/storage/db_interfaces.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/types.h"
+#include "uifw/element.h"
+
+namespace preview {
+class CCandidateWin;
+}
+namespace uifw {
+class CKXButton;
+class CKXImage;
+class CKXWindow;
+}  // namespace uifw
+
+// The window backgrounds a user can replace.
+enum class SkinBackground { StatusBar, CandidateH, CandidateV };
 
 class CSkin {
 public:
@@ -43,6 +57,31 @@ public:
     void StampTime();
     std::string GetScriptText() const { return scriptText_; }
 
+    // The window models; none while closed.
+    preview::CCandidateWin* GetCandidateWin() const { return candidate_.get(); }
+
+    // Gives the candidate window the standard sample with `count` candidates (at least one shown) when
+    // `force` is set or the count differs from the one shown; nothing without a candidate window.
+    void SetPreviewCandidateCount(int count, bool force);
+    // Sizes of the previews ({0, 0} without the model); the candidate sizes switch the orientation.
+    SIZE GetCandidatePreviewSizeH();
+    SIZE GetCandidatePreviewSizeV();
+    // New 32-bit bitmaps of the previews (delete with DeleteObject); null without the model or when
+    // rendering fails. The candidate renderings switch the orientation.
+    HBITMAP RenderCandidateH();
+    HBITMAP RenderCandidateV();
+
+    // Copies `sourcePath` over the file of the target's background picture (set 1 only; S_FALSE for
+    // other sets or without the model) and makes the picture read it again. A background without a
+    // picture gets a new one named "\status_1.png", "\candidateH_1.png" or "\candidateV_1.png". E_FAIL,
+    // with the file and the reference unchanged, when the copy fails or the name leaves the folder.
+    HRESULT ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath);
+    // The same for the picture (`set` 1..3, `state` 0..5) of a button of the status bar or of the
+    // candidate window; the picture's name takes the extension of `sourcePath`. S_FALSE (nothing done)
+    // for other sets and states or a button of neither window. `picture` receives the picture used.
+    HRESULT ReplaceButtonPicture(uifw::CKXButton* button, int set, int state, const std::wstring& sourcePath,
+                                 uifw::CKXImage** picture = nullptr);
+
     const std::wstring& WorkingFolder() const { return workingFolder_; }
     const std::wstring& ScriptPath() const { return scriptPath_; }
     int PreviewCandidateCount() const { return previewCount_; }
@@ -55,8 +94,18 @@ public:
     SkinInfo info;
 
 private:
+    template <class T>
+    using Model = std::unique_ptr<T, uifw::ElementDeleter>;
+
     HRESULT WriteWorkingFile(const wchar_t* name, const std::string& bytes);
+    HRESULT SaveModel(uifw::CKXElement* model, const wchar_t* name);
     std::wstring TempFolder() const;
+    SIZE CandidateSize(int mode);
+    HBITMAP RenderCandidate(int mode);
+    // Copies the file for a picture element: the name is confined to the working folder.
+    HRESULT CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::wstring& name,
+                                  std::wstring* stored);
+    uifw::CKXImage* NewPicture();
 
     std::wstring workingFolder_;
     std::wstring scriptPath_;
@@ -64,4 +113,5 @@ private:
     int previewCount_ = 1;
     std::string scriptText_;
     zuno::CRefPtr<zuno::IDBFile> resourceFile_;
+    Model<preview::CCandidateWin> candidate_;
 };
