@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "imaging/png_writer.h"
+#include "package_listing.h"
+#include "platform/win32/file.h"
 #include "platform/win32/gdi.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
@@ -136,4 +138,36 @@ TEST(DefaultSkinTest, PreviewCountShowsOneToTenStandardCandidates) {
     EXPECT_EQ(candidate->Data().candidates.front().text, L"x");
     skin.SetPreviewCandidateCount(-4, true);
     EXPECT_EQ(candidate->Data().candidates.front().text, L"拼音");
+}
+
+// Saved and opened again, the built-in skin keeps its entries (letter case included) and saves the same.
+TEST(DefaultSkinTest, SavingTheBuiltInSkinIsStable) {
+    testsupport::TempDir temp;
+    std::wstring path;
+    CSkin first;
+    first.SetTempFolder(temp.WPath());
+    ASSERT_EQ(first.NewFromDefault(temp.WPath(), &path), S_OK);
+    const fs::path a = temp.Path() / "a.qsk";
+    const fs::path b = temp.Path() / "b.qsk";
+    ASSERT_EQ(first.Save(a.wstring()), S_OK);
+    CSkin second;
+    second.SetTempFolder(temp.WPath());
+    ASSERT_EQ(second.Open(a.wstring()), S_OK);
+    ExpectAllFound(second.GetCandidateWin(), 1 + 9 * 4);
+    ASSERT_EQ(second.Save(b.wstring()), S_OK);
+
+    const std::vector<Listing> listings = ListPackages({fs::path(win32::ToNativePath(path)), a, b});
+    const Listing& builtIn = listings[0];
+    EXPECT_TRUE(builtIn.count("Candidate.xml") && builtIn.count("Status.xml") &&
+                builtIn.count("skinbox_hover.png"));
+    for (const auto& [name, entry] : builtIn) {
+        EXPECT_TRUE(listings[1].count(name)) << name;
+        if (name == "skin.xml") continue;
+        if (name != "Candidate.xml") {
+            EXPECT_EQ(listings[1].at(name).crc, entry.crc) << name;
+        }
+        EXPECT_EQ(listings[2].at(name).crc, listings[1].at(name).crc) << name;
+    }
+    EXPECT_EQ(listings[1].size(), builtIn.size() + 1);  // and an empty ui.lua
+    EXPECT_EQ(listings[1].at("ui.lua").size, 0u);
 }
