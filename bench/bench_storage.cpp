@@ -99,7 +99,7 @@ void Prepare(Workspace* w) {
 void BM_ExtractOurs(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path target = g_work->Fresh("ours");
-        zuno::CRefPtr<zuno::CDBFile> file(new zuno::CDBFile(g_work->package.wstring()));
+        const auto file = zuno::MakeRef<zuno::CDBFile>(g_work->package.wstring());
         if (file->Extract2Dir(L"", target.wstring()) != S_OK) state.SkipWithError("extract failed");
         state.PauseTiming();
         fs::remove_all(target);

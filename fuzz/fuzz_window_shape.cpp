@@ -1,5 +1,6 @@
 // Skin-supplied background geometry through the window's shape: any stretch area, vein and draw style on a
 // small picture with transparent corners, for windows of bounded size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +15,7 @@
 #include "imaging/png_writer.h"
 #include "platform/win32/gdi.h"
 #include "uifw/image.h"
-#include "uifw/resource_entry.h"
+#include "uifw/resource_file.h"
 #include "uifw/window.h"
 
 using namespace uifw;
@@ -49,20 +50,24 @@ const std::vector<BYTE>& PictureBytes() {
     return bytes;
 }
 
-// Any non-null file pointer will do: the reader below answers for every entry name.
-int g_fileToken = 0;
+// Answers every entry name with the picture.
+class PictureFile : public IDBFile {
+public:
+    HRESULT ReadEntry(std::wstring_view, BYTE** data, DWORD* length) override {
+        const std::vector<BYTE>& bytes = PictureBytes();
+        *data = new BYTE[bytes.size()];
+        std::copy(bytes.begin(), bytes.end(), *data);
+        *length = static_cast<DWORD>(bytes.size());
+        return S_OK;
+    }
+    HRESULT Extract2Dir(std::wstring_view, std::wstring_view) override { return E_FAIL; }
+    bool IsOpen() override { return true; }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
-        SetResourceEntryReader([](IDBFile*, const std::wstring&, std::vector<BYTE>* out) {
-            *out = PictureBytes();
-            return S_OK;
-        });
-        return true;
-    }();
-    (void)installed;
+    static const zuno::RefPtr<IDBFile> file = zuno::MakeRef<PictureFile>();
 
     FuzzReader r{data, size};
     const int32_t flags = r.Next();
@@ -77,15 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window->Create(nullptr);
     window->SetRect(RECT{0, 0, w, h});
     window->SetRegionFromPicture((flags & 8) == 0);
-    auto* image = new CKXImage();
-    image->SetResourceFile(
-        std::shared_ptr<IDBFile>(reinterpret_cast<IDBFile*>(&g_fileToken), [](IDBFile*) {}));
+    const auto image = zuno::MakeRef<CKXImage>();
+    image->SetResourceFile(file);
     image->SetFile(L"\\bk.png");
     if (flags & 1) image->SetStretchArea(stretch.left, stretch.top, stretch.right, stretch.bottom);
     if (flags & 2) image->SetVeinsRect(vein.left, vein.top, vein.right, vein.bottom);
     image->SetDrawStyle(drawStyle);
-    window->SetBkground(image);
-    image->Release();
+    window->SetBkground(image.Get());
 
     HRGN region = nullptr;
     if (SUCCEEDED(window->GetWindowShape(&region)) && region) {

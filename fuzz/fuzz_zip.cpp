@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (total > (64u << 20)) return 0;
 
-    zuno::CRefPtr<zuno::CDBZipParser> parser(new zuno::CDBZipParser(data, size));
+    const auto parser = zuno::MakeRef<zuno::CDBZipParser>(data, size);
     for (size_t i = 0; i < reader.Count(); ++i) {
         BYTE* bytes = nullptr;
         DWORD length = 0;

@@ -45,7 +45,7 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
         return fail(win32::FormatWide(L"%s is not a readable skin package (error %08X)", path.c_str(), hr));
     }
     // A ZIP package passes the conversion untouched; make sure it is one that opens before going on.
-    if (!zuno::CRefPtr<zuno::CDBFile>(new zuno::CDBFile(path))->IsOpen()) {
+    if (!zuno::MakeRef<zuno::CDBFile>(path)->IsOpen()) {
         return fail(path + L" is not a readable skin package (damaged ZIP archive)");
     }
 

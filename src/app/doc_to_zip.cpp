@@ -31,8 +31,8 @@ struct StatNameHolder {
 // cannot be read fails the whole copy, so the package is never replaced by an archive that lacks it.
 HRESULT CopyStorage(IStorage* storage, const std::wstring& rawPrefix, zuno::ZipMemoryWriter& zip) {
     const std::wstring prefix = TrimPrefix(rawPrefix);
-    ComPtr<IEnumSTATSTG> elements;
-    HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.Receive());
+    zuno::RefPtr<IEnumSTATSTG> elements;
+    HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.AdoptOut());
     if (FAILED(hr)) return hr;
     for (;;) {
         STATSTG stat{};
@@ -46,17 +46,17 @@ HRESULT CopyStorage(IStorage* storage, const std::wstring& rawPrefix, zuno::ZipM
         const std::wstring name = prefix.empty() ? element : prefix + L"\\" + element;
         if (stat.type == STGTY_STORAGE) {
             if (!zip.AddFolder(zuno::ToArchiveName(name))) return E_FAIL;
-            ComPtr<IStorage> child;
+            zuno::RefPtr<IStorage> child;
             hr = storage->OpenStorage(element.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                      child.Receive());
+                                      child.AdoptOut());
             if (FAILED(hr)) return hr;
             hr = CopyStorage(child.Get(), name, zip);
             if (FAILED(hr)) return hr;
         } else if (stat.type == STGTY_STREAM && stat.cbSize.QuadPart > 0) {
             if (stat.cbSize.QuadPart > zuno::kMaxEntrySize) return E_FAIL;
-            ComPtr<IStream> stream;
+            zuno::RefPtr<IStream> stream;
             hr = storage->OpenStream(element.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                     stream.Receive());
+                                     stream.AdoptOut());
             if (FAILED(hr)) return hr;
             std::vector<uint8_t> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
             ULONG read = 0;
@@ -89,13 +89,11 @@ HRESULT DocToZip(const std::wstring& path) {
             break;
     }
 
-    ComPtr<IStorage> root;
+    zuno::RefPtr<IStorage> root;
     {
-        auto* lockBytes = new zuno::CMemLockBytes(bytes.get(), length);
-        lockBytes->AddRef();
-        const HRESULT hr =
-            StgOpenStorageOnILockBytes(lockBytes, nullptr, STGM_SHARE_DENY_WRITE, nullptr, 0, root.Receive());
-        lockBytes->Release();
+        const auto lockBytes = zuno::MakeRef<zuno::CMemLockBytes>(bytes.get(), length);
+        const HRESULT hr = StgOpenStorageOnILockBytes(lockBytes.Get(), nullptr, STGM_SHARE_DENY_WRITE,
+                                                      nullptr, 0, root.AdoptOut());
         if (FAILED(hr)) {
             Log(LOG_LEVEL_TRACE, L"StgOpenStorageOnILockBytes Failed: %08X-%08X", hr, GetLastError());
             return hr;

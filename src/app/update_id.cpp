@@ -7,7 +7,7 @@
 HRESULT UpdateID(const std::wstring& path, const std::wstring& id) {
     std::string printed;
     {
-        zuno::CRefPtr<zuno::CDBFile> package(new zuno::CDBFile(path));
+        const auto package = zuno::MakeRef<zuno::CDBFile>(path);
         BYTE* raw = nullptr;
         DWORD length = 0;
         if (!package->IsOpen() || FAILED(package->ReadEntry(L"\\Skin.xml", &raw, &length)) ||
@@ -20,7 +20,7 @@ HRESULT UpdateID(const std::wstring& path, const std::wstring& id) {
         if (FAILED(ReplaceSkinGuid(xml, id, &printed))) return E_FAIL;
     }  // the read-only mapping ends before the package is rewritten
 
-    zuno::CRefPtr<zuno::IDBWriteableParser> writer = zuno::OpenWriteableParser(path);
+    zuno::RefPtr<zuno::IDBWriteableParser> writer = zuno::OpenWriteableParser(path);
     if (!writer) return E_FAIL;
     const HRESULT hr = writer->WriteEntry(L"Skin.xml", reinterpret_cast<const BYTE*>(printed.data()),
                                           static_cast<DWORD>(printed.size()));

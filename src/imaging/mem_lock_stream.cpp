@@ -19,17 +19,6 @@ HRESULT CMemLockStream::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG CMemLockStream::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG CMemLockStream::Release() {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left <= 0) {
-        delete this;
-        return 0;
-    }
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CMemLockStream::Read(void* buffer, ULONG count, ULONG* read) {
     if (!buffer) return E_INVALIDARG;
     if (!data_) return E_ACCESSDENIED;

@@ -2,19 +2,14 @@
 // platform decoder.
 #pragma once
 
-#include <atomic>
-
 #include "platform/win32/com_storage.h"
 
-class CMemLockStream : public IStream {
+// Made with zuno::MakeRef, which holds the first count.
+class CMemLockStream : public zuno::RefCounted<IStream> {
 public:
-    // The reference count starts at 0: the creator adds the first reference.
     CMemLockStream(const void* data, DWORD size);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    // Deletes the stream when the count reaches 0 or less.
-    ULONG Release() override;
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override;
     HRESULT Write(const void* buffer, ULONG count, ULONG* written) override;
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override;
@@ -33,5 +28,4 @@ private:
     const BYTE* data_;
     DWORD size_;
     DWORD position_ = 0;
-    std::atomic<LONG> refs_{0};
 };

@@ -112,10 +112,10 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
         if (const std::wstring* t = text(name)) StoreMargin(which, ReadRect(*t));
     }
     if (auto it = map.find("bkgroundH"); it != map.end()) {
-        bkgroundH_ = RefPtr<CKXImage>(dynamic_cast<CKXImage*>(it->second.element));
+        bkgroundH_ = zuno::RefPtr<CKXImage>::Retain(dynamic_cast<CKXImage*>(it->second.element));
     }
     if (auto it = map.find("bkgroundV"); it != map.end()) {
-        bkgroundV_ = RefPtr<CKXImage>(dynamic_cast<CKXImage*>(it->second.element));
+        bkgroundV_ = zuno::RefPtr<CKXImage>::Retain(dynamic_cast<CKXImage*>(it->second.element));
     }
     if (const std::wstring* t = text("stretchWithFont")) {
         style_.stretchWithFont = ParseInt(*t);
@@ -159,8 +159,8 @@ HRESULT CCandidateWin::GetProperties(PropertyMap& map) {
     put("marginV", FormatRect(marginV_));
     put("compMarginH", FormatRect(compMarginH_));
     put("compMarginV", FormatRect(compMarginV_));
-    map["bkgroundH"] = PropertyValue{L"", bkgroundH_.get()};
-    map["bkgroundV"] = PropertyValue{L"", bkgroundV_.get()};
+    map["bkgroundH"] = PropertyValue{L"", bkgroundH_.Get()};
+    map["bkgroundV"] = PropertyValue{L"", bkgroundV_.Get()};
     put("stretchWithFont", FormatInt(style_.stretchWithFont));
     put("keepCandSpace", FormatBool(style_.keepCandSpace));
     if (hotSpotH_) put("hotSpotH", FormatPoint(*hotSpotH_));
@@ -468,11 +468,11 @@ void CCandidateWin::SetHotSpot(bool vertical, std::optional<POINT> spot) {
 }
 
 CKXImage* CCandidateWin::GetOrientationBackground(bool vertical) const {
-    return vertical ? bkgroundV_.get() : bkgroundH_.get();
+    return vertical ? bkgroundV_.Get() : bkgroundH_.Get();
 }
 
 void CCandidateWin::SetOrientationBackground(bool vertical, CKXImage* image) {
-    (vertical ? bkgroundV_ : bkgroundH_) = RefPtr<CKXImage>(image);
+    (vertical ? bkgroundV_ : bkgroundH_) = zuno::RefPtr<CKXImage>::Retain(image);
     // The orientation shown takes the new picture at once.
     if (layoutMode_ == (vertical ? 2 : 1)) {
         SetBkground(image);

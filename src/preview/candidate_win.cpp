@@ -75,8 +75,8 @@ CCandidateWin::CCandidateWin()
 CCandidateWin::~CCandidateWin() {
     // The children and the pictures go while the window part still exists.
     Destroy();
-    bkgroundH_.reset();
-    bkgroundV_.reset();
+    bkgroundH_.Reset();
+    bkgroundV_.Reset();
 }
 
 HRESULT CCandidateWin::Create(CKXElement*) { return E_FAIL; }
@@ -85,7 +85,7 @@ const char* CCandidateWin::GetTypeName() const { return "CCandidateWin"; }
 
 // ---- loading ----
 
-HRESULT CCandidateWin::LoadSkin(std::shared_ptr<IDBFile> file) {
+HRESULT CCandidateWin::LoadSkin(zuno::RefPtr<IDBFile> file) {
     TraceScope trace(L"CCandidateWin::LoadSkin");
     POINT position{0, 0};
     GetPosition(&position);
@@ -93,7 +93,7 @@ HRESULT CCandidateWin::LoadSkin(std::shared_ptr<IDBFile> file) {
     SetResourceFile(file);
 
     std::vector<BYTE> bytes;
-    HRESULT hr = ReadResourceEntry(file.get(), L"\\candidate.xml", &bytes);
+    HRESULT hr = ReadResourceEntry(file.Get(), L"\\candidate.xml", &bytes);
     if (FAILED(hr)) {
         LogLoadFailure(__FILE__, __LINE__, hr);
         return hr;
@@ -207,7 +207,7 @@ HRESULT CCandidateWin::SetLayoutMode(int mode) {
     layoutMode_ = mode;
     if (mode == 1 || mode == 2) {
         const bool vertical = mode == 2;
-        SetBkground(vertical ? bkgroundV_.get() : bkgroundH_.get());
+        SetBkground(vertical ? bkgroundV_.Get() : bkgroundH_.Get());
         style_.candMargin = vertical ? marginV_ : marginH_;
         style_.compMargin = vertical ? compMarginV_ : compMarginH_;
     }

@@ -12,9 +12,9 @@
 
 #include "imaging/float_rect.h"
 #include "platform/win32/gdi_font.h"
+#include "platform/win32/ref_counted.h"
 #include "preview/candidate_data.h"
 #include "uifw/msg_dispatcher.h"
-#include "uifw/ref_counted.h"
 #include "uifw/window.h"
 
 class TiXmlElement;
@@ -116,7 +116,7 @@ public:
     virtual HRESULT DrawTo(uifw::IPaintContext* context, const RECT& rect);
 
     // Loads the window from "\candidate.xml" of the package; 0 or the failing status.
-    HRESULT LoadSkin(std::shared_ptr<IDBFile> file);
+    HRESULT LoadSkin(zuno::RefPtr<IDBFile> file);
     HRESULT SetLayoutMode(int mode);
     HRESULT ApplyLayoutMode();
     int GetLayoutMode() const { return layoutMode_; }
@@ -209,8 +209,8 @@ private:
     RECT marginV_{0, 0, 0, 0};
     RECT compMarginH_{-1, 19, 29, 2};
     RECT compMarginV_{-1, 19, 29, 2};
-    uifw::RefPtr<uifw::CKXImage> bkgroundH_;
-    uifw::RefPtr<uifw::CKXImage> bkgroundV_;
+    zuno::RefPtr<uifw::CKXImage> bkgroundH_;
+    zuno::RefPtr<uifw::CKXImage> bkgroundV_;
     POINT candidateGap_{-1, -1};
     POINT pageButtonGap_{-1, -1};
     std::optional<POINT> hotSpotH_;

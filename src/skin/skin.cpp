@@ -106,7 +106,7 @@ HRESULT CSkin::Open(const std::wstring& path) {
     if (folder.empty()) return E_FAIL;
 
     {
-        zuno::CRefPtr<zuno::IDBFile> package(new zuno::CDBFile(path));
+        const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBFile>(path);
         if (!package->IsOpen()) {
             zuno::DeleteFolderTree(folder);
             return E_FAIL;
@@ -119,13 +119,12 @@ HRESULT CSkin::Open(const std::wstring& path) {
         return E_FAIL;
     }
     workingFolder_ = folder;
-    resourceFile_ = zuno::CRefPtr<zuno::IDBFile>(new zuno::CDBFolder(workingFolder_));
-    const std::shared_ptr<IDBFile> shared = uifw::ShareResourceFile(resourceFile_);
+    resourceFile_ = zuno::MakeRef<zuno::CDBFolder>(workingFolder_);
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     // A missing or broken description leaves the model empty, as the input method would show it.
     candidate_.reset(new preview::CCandidateWin());
-    candidate_->LoadSkin(shared);
+    candidate_->LoadSkin(resourceFile_);
     candidate_->CreateHostWindow(instance);
     SetPreviewCandidateCount(5, true);
 
@@ -258,7 +257,7 @@ HBITMAP CSkin::RenderCandidateV() { return RenderCandidate(2); }
 
 uifw::CKXImage* CSkin::NewPicture() {
     uifw::CKXElement* element = nullptr;
-    uifw::CreateElementByType("CKXImage", &element, nullptr, uifw::ShareResourceFile(resourceFile_));
+    uifw::CreateElementByType("CKXImage", &element, nullptr, resourceFile_);
     auto* picture = dynamic_cast<uifw::CKXImage*>(element);
     if (picture == nullptr && element != nullptr) element->DropOwnerReference();
     return picture;

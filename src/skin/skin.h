@@ -86,7 +86,7 @@ public:
     const std::wstring& ScriptPath() const { return scriptPath_; }
     int PreviewCandidateCount() const { return previewCount_; }
     // The source the models and new pictures read their files from; none while closed.
-    zuno::CRefPtr<zuno::IDBFile> GetResourceFile() const { return resourceFile_; }
+    zuno::RefPtr<zuno::IDBFile> GetResourceFile() const { return resourceFile_; }
     // Where working folders are made: the temporary folder unless set (tests point it elsewhere).
     void SetTempFolder(const std::wstring& folder) { tempFolder_ = folder; }
 
@@ -112,6 +112,6 @@ private:
     std::wstring tempFolder_;
     int previewCount_ = 1;
     std::string scriptText_;
-    zuno::CRefPtr<zuno::IDBFile> resourceFile_;
+    zuno::RefPtr<zuno::IDBFile> resourceFile_;
     Model<preview::CCandidateWin> candidate_;
 };

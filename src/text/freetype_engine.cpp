@@ -134,38 +134,24 @@ CFreeTypeCharData::~CFreeTypeCharData() {
     if (glyph) FT_Done_Glyph(glyph);
 }
 
-CFreeTypeFontCache::~CFreeTypeFontCache() {
-    for (auto& [key, glyph] : glyphs) glyph->Release();
-}
-
-CFreeTypeFontInfo::~CFreeTypeFontInfo() {
-    for (CFreeTypeFontCache* cache : caches) cache->Release();
-    FreeVerticalTable(vertical);
-}
+CFreeTypeFontInfo::~CFreeTypeFontInfo() { FreeVerticalTable(vertical); }
 
 struct CFreeTypeFontEngine::FaceRun {
-    CFreeTypeFontInfo* info = nullptr;
-    CFreeTypeFontCache* cache = nullptr;
+    CFreeTypeFontInfo* info = nullptr;  // held by the layout
+    zuno::RefPtr<CFreeTypeFontCache> cache;
     bool failed = false;  // the face could not be opened
 };
 
 struct CFreeTypeFontEngine::Layout {
     struct Item {
-        CFreeTypeCharData* glyph = nullptr;  // null: drawn by no face
-        LONG x = 0;                          // pen position in pixels
+        zuno::RefPtr<CFreeTypeCharData> glyph;  // null: drawn by no face
+        LONG x = 0;                             // pen position in pixels
     };
     std::vector<Item> items;
     LONG width = 0;
     LONG height = 0;
     TEXTMETRICW tm;
-    std::vector<CFreeTypeFontInfo*> held;  // released when the layout ends
-
-    ~Layout() {
-        for (Item& item : items) {
-            if (item.glyph) item.glyph->Release();
-        }
-        for (CFreeTypeFontInfo* info : held) info->Release();
-    }
+    std::vector<zuno::RefPtr<CFreeTypeFontInfo>> held;  // the descriptions of the run's faces
 };
 
 CFreeTypeFontEngine::CFreeTypeFontEngine() {
@@ -179,7 +165,6 @@ CFreeTypeFontEngine::~CFreeTypeFontEngine() {
     {
         CCriticalSectionLock lock(lock_);
         if (manager_) FTC_Manager_Done(manager_);
-        for (CFreeTypeFontInfo* info : descriptions_) info->Release();
         descriptions_.clear();
         if (library_) FT_Done_FreeType(library_);
     }
@@ -210,8 +195,8 @@ void CFreeTypeFontEngine::FontLInit() {
 
 FT_Error CFreeTypeFontEngine::OpenFace(FTC_FaceID id, FT_Face* face) {
     CFreeTypeFontInfo* info = nullptr;
-    for (CFreeTypeFontInfo* d : descriptions_) {
-        if (reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(d->id)) == id) info = d;
+    for (const auto& d : descriptions_) {
+        if (reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(d->id)) == id) info = d.Get();
     }
     if (!info) {
         Log(LOG_LEVEL_ERROR, L"[FT] 字体id不存在链表中");
@@ -284,13 +269,13 @@ bool CFreeTypeFontEngine::EnglishName(HDC hdc, const std::wstring& face, std::ws
 }
 
 CFreeTypeFontInfo* CFreeTypeFontEngine::FindDescription(const std::wstring& face, LONG weight, bool italic) {
-    for (CFreeTypeFontInfo* info : descriptions_) {
+    for (const zuno::RefPtr<CFreeTypeFontInfo>& info : descriptions_) {
         if (info->faceName == face && info->weight == weight && info->italic == italic) {
             info->mru = ++descriptionStamp_;
-            return info;
+            return info.Get();
         }
     }
-    auto* info = new CFreeTypeFontInfo;
+    zuno::RefPtr<CFreeTypeFontInfo> info = zuno::MakeRef<CFreeTypeFontInfo>();
     info->id = nextId_++;
     info->mru = ++descriptionStamp_;
     info->faceName = face;
@@ -319,33 +304,33 @@ CFreeTypeFontInfo* CFreeTypeFontEngine::FindDescription(const std::wstring& face
     descriptions_.push_back(info);
     if (++descriptionCounter_ > kDescriptionSweepAt) {
         std::sort(descriptions_.begin(), descriptions_.end(),
-                  [](const CFreeTypeFontInfo* a, const CFreeTypeFontInfo* b) { return a->mru > b->mru; });
+                  [](const auto& a, const auto& b) { return a->mru > b->mru; });
         while (descriptions_.size() > kDescriptionsKept) {
-            CFreeTypeFontInfo* old = descriptions_.back();
+            FTC_Manager_RemoveFaceID(
+                manager_, reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(descriptions_.back()->id)));
             descriptions_.pop_back();
-            FTC_Manager_RemoveFaceID(manager_, reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(old->id)));
-            old->Release();
         }
-        for (CFreeTypeFontInfo* d : descriptions_) d->mru = 0;
+        for (const auto& d : descriptions_) d->mru = 0;
         descriptionCounter_ = 0;
         descriptionStamp_ = 0;
         info->mru = ++descriptionStamp_;
     }
-    return info;
+    // Borrowed: the caller retains it before the next call can sweep it.
+    return info.Get();
 }
 
 CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size,
                                                        bool italic) {
     const FTC_FaceID faceId = reinterpret_cast<FTC_FaceID>(static_cast<uintptr_t>(info->id));
     uint32_t stamp = 0;
-    for (CFreeTypeFontCache* c : info->caches) stamp = std::max(stamp, c->mru);
-    for (CFreeTypeFontCache* c : info->caches) {
+    for (const auto& c : info->caches) stamp = std::max(stamp, c->mru);
+    for (const auto& c : info->caches) {
         if (c->size == size && c->faceId == faceId && c->italic == italic) {
             c->mru = stamp + 1;
-            return c;
+            return c.Get();
         }
     }
-    auto* cache = new CFreeTypeFontCache;
+    zuno::RefPtr<CFreeTypeFontCache> cache = zuno::MakeRef<CFreeTypeFontCache>();
     cache->id = nextId_++;
     cache->mru = stamp + 1;
     cache->size = size;
@@ -354,29 +339,28 @@ CFreeTypeFontCache* CFreeTypeFontEngine::FindSizedFace(CFreeTypeFontInfo* info, 
     info->caches.push_back(cache);
     if (info->caches.size() > kSizedFacesKept) {
         std::sort(info->caches.begin(), info->caches.end(),
-                  [](const CFreeTypeFontCache* a, const CFreeTypeFontCache* b) { return a->mru > b->mru; });
+                  [](const auto& a, const auto& b) { return a->mru > b->mru; });
         while (info->caches.size() > kSizedFacesKept) {
-            CFreeTypeFontCache* old = info->caches.back();
+            zuno::RefPtr<CFreeTypeFontCache> old = std::move(info->caches.back());
             info->caches.pop_back();
             if (old == cache) {  // never the one just asked for
-                info->caches.insert(info->caches.begin(), old);
+                info->caches.insert(info->caches.begin(), std::move(old));
                 continue;
             }
-            old->Release();
         }
-        for (CFreeTypeFontCache* c : info->caches) c->mru = 0;
+        for (const auto& c : info->caches) c->mru = 0;
         cache->mru = 1;
     }
-    return cache;
+    return cache.Get();
 }
 
-CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache,
-                                                  FT_Face face, uint32_t code, uint32_t index,
-                                                  uint32_t flags) {
+zuno::RefPtr<CFreeTypeCharData> CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info,
+                                                               CFreeTypeFontCache* cache, FT_Face face,
+                                                               uint32_t code, uint32_t index,
+                                                               uint32_t flags) {
     const uint64_t key = (uint64_t{flags} << 32) | index;
     if (auto it = cache->glyphs.find(key); it != cache->glyphs.end()) {
         it->second->mru = ++cache->FreeTypeMruCounter;
-        it->second->AddRef();  // the caller's reference
         return it->second;
     }
     const bool vertical = flags & kFlagVertical;
@@ -411,7 +395,7 @@ CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFree
         FT_Done_Glyph(glyph);
         return nullptr;
     }
-    auto* data = new CFreeTypeCharData;
+    zuno::RefPtr<CFreeTypeCharData> data = zuno::MakeRef<CFreeTypeCharData>();
     data->code = code;
     data->index = index;
     data->faceData = flags;
@@ -420,25 +404,21 @@ CFreeTypeCharData* CFreeTypeFontEngine::FindGlyph(CFreeTypeFontInfo* info, CFree
     data->bytes = static_cast<size_t>(std::abs(bitmap.pitch)) * bitmap.rows + 52;
     data->advance = RoundAdvance(advance);
     data->mru = ++cache->FreeTypeMruCounter;
-    if (!cache->caching) return data;  // the caller owns the only reference
+    if (!cache->caching) return data;
     cache->glyphs.emplace(key, data);
     if (++cache->FreeTypeGCCounter > kGlyphSweepAfter) {
         cache->FreeTypeGCCounter = 0;
         cache->FreeTypeMruCounter = 0;
         if (cache->glyphs.size() >= kGlyphTrimAt) {
-            std::vector<std::pair<uint64_t, CFreeTypeCharData*>> all(cache->glyphs.begin(),
-                                                                     cache->glyphs.end());
+            std::vector<std::pair<uint64_t, uint32_t>> all;  // key, stamp
+            all.reserve(cache->glyphs.size());
+            for (const auto& [k, g] : cache->glyphs) all.emplace_back(k, g->mru);
             std::nth_element(all.begin(), all.begin() + kGlyphsKept, all.end(),
-                             [](const auto& a, const auto& b) { return a.second->mru > b.second->mru; });
-            for (size_t i = kGlyphsKept; i < all.size(); ++i) {
-                cache->glyphs.erase(all[i].first);
-                if (all[i].second != data) all[i].second->Release();
-            }
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+            for (size_t i = kGlyphsKept; i < all.size(); ++i) cache->glyphs.erase(all[i].first);
             for (auto& [k, g] : cache->glyphs) g->mru = 0;
-            if (!cache->glyphs.count(key)) return data;  // swept already: the caller owns it
         }
     }
-    data->AddRef();  // the caller's reference; the table keeps its own
     return data;
 }
 
@@ -474,8 +454,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
     std::vector<FaceRun> faces;
     auto addFace = [&](const std::wstring& name) {
         CFreeTypeFontInfo* info = FindDescription(name, weight, italic);
-        info->AddRef();
-        out->held.push_back(info);
+        out->held.push_back(zuno::RefPtr<CFreeTypeFontInfo>::Retain(info));
         faces.push_back(FaceRun{info, nullptr});
     };
     addFace(english);
@@ -485,7 +464,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
     const int extra = GetTextCharacterExtra(hdc);
     LONG pen = 0;
     for (char32_t c : chars) {
-        CFreeTypeCharData* glyph = nullptr;
+        zuno::RefPtr<CFreeTypeCharData> glyph;
         std::wstring usedFace;
         for (size_t f = 0;; ++f) {
             if (f == faces.size()) {
@@ -520,7 +499,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
                 continue;
             }
             if (!run.cache) {
-                run.cache = FindSizedFace(run.info, em, italic);
+                run.cache = zuno::RefPtr<CFreeTypeFontCache>::Retain(FindSizedFace(run.info, em, italic));
             }
             uint32_t glyphFlags = flags;
             const bool verticalChar = vertical && c >= 0x80 && c <= 0xFFFF && !(c >= 0xFF61 && c <= 0xFF9F);
@@ -532,7 +511,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
                 }
                 if (const uint32_t alternate = GetVerticalGlyph(run.info->vertical, index)) index = alternate;
             }
-            glyph = FindGlyph(run.info, run.cache, size->face, c, index, glyphFlags);
+            glyph = FindGlyph(run.info, run.cache.Get(), size->face, c, index, glyphFlags);
             if (glyph) {
                 usedFace = run.info->faceName;
                 break;
@@ -541,8 +520,8 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
         Layout::Item item;
         item.x = pen;
         if (glyph) {
-            item.glyph = glyph;
             pen += static_cast<LONG>(glyph->advance >> 6);
+            item.glyph = std::move(glyph);
         } else {
             // No face covers it: nothing drawn, the pen moves by the GDI width.
             ABC abc;
@@ -558,7 +537,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
             }
         }
         pen += extra;
-        out->items.push_back(item);
+        out->items.push_back(std::move(item));
         lastRunFaces_.push_back(usedFace);
     }
     (void)render;
@@ -654,11 +633,11 @@ size_t CFreeTypeFontEngine::GlyphCount(HDC hdc) {
     LOGFONTW log;
     GetObjectW(GetCurrentObject(hdc, OBJ_FONT), sizeof(log), &log);
     const LONG weight = log.lfWeight > 0 ? log.lfWeight : FW_NORMAL;
-    for (CFreeTypeFontInfo* info : descriptions_) {
+    for (const auto& info : descriptions_) {
         if (info->faceName != english || info->weight != weight || info->italic != (log.lfItalic != 0))
             continue;
         const FT_F26Dot6 em = FT_F26Dot6{log.lfHeight < 0 ? -log.lfHeight : 16} * 64;
-        for (CFreeTypeFontCache* c : info->caches) {
+        for (const auto& c : info->caches) {
             if (c->size == em) return c->glyphs.size();
         }
     }

@@ -18,24 +18,14 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/ref_counted.h"
 #include "text/font_link_info.h"
 
 struct VerticalTable;
 
-// Reference counting shared by the cache objects: a holder that drops the count to zero deletes.
-class CFreeTypeRefCounted {
-public:
-    virtual ~CFreeTypeRefCounted() = default;
-    void AddRef() { InterlockedIncrement(&refs_); }
-    void Release() {
-        if (InterlockedDecrement(&refs_) == 0) delete this;
-    }
-
-private:
-    std::atomic<LONG> refs_{1};
-};
-
-class CFreeTypeCharData : public CFreeTypeRefCounted {
+// The cache objects are counted: a layout in progress keeps the descriptions and glyphs it uses alive
+// while a sweep drops them from the caches.
+class CFreeTypeCharData : public zuno::RefCounted<> {
 public:
     ~CFreeTypeCharData() override;
     uint32_t mru = 0;
@@ -47,22 +37,21 @@ public:
     FT_Pos advance = 0;        // 26.6, along the line
 };
 
-class CFreeTypeFontCache : public CFreeTypeRefCounted {
+class CFreeTypeFontCache : public zuno::RefCounted<> {
 public:
-    ~CFreeTypeFontCache() override;
     uint32_t id = 0;
     uint32_t mru = 0;
     FT_F26Dot6 size = 0;  // em, 26.6 pixels
     FTC_FaceID faceId = nullptr;
     bool italic = false;
     bool inUse = false;
-    std::unordered_map<uint64_t, CFreeTypeCharData*> glyphs;
+    std::unordered_map<uint64_t, zuno::RefPtr<CFreeTypeCharData>> glyphs;
     uint32_t FreeTypeMruCounter = 0;
     uint32_t FreeTypeGCCounter = 0;
     bool caching = true;
 };
 
-class CFreeTypeFontInfo : public CFreeTypeRefCounted {
+class CFreeTypeFontInfo : public zuno::RefCounted<> {
 public:
     ~CFreeTypeFontInfo() override;
     uint32_t id = 0;
@@ -71,7 +60,7 @@ public:
     LONG weight = FW_NORMAL;
     bool italic = false;
     uint8_t metrics[256] = {};
-    std::vector<CFreeTypeFontCache*> caches;
+    std::vector<zuno::RefPtr<CFreeTypeFontCache>> caches;
     FT_Pos boldStrength = 0;
     VerticalTable* vertical = nullptr;  // read on the first vertical layout
     bool verticalLoaded = false;
@@ -107,8 +96,9 @@ private:
     bool LayoutText(HDC hdc, const std::u32string& chars, bool render, Layout* out);
     CFreeTypeFontInfo* FindDescription(const std::wstring& face, LONG weight, bool italic);
     CFreeTypeFontCache* FindSizedFace(CFreeTypeFontInfo* info, FT_F26Dot6 size, bool italic);
-    CFreeTypeCharData* FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache, FT_Face face,
-                                 uint32_t code, uint32_t index, uint32_t flags);
+    // The glyph with a count for the caller (the cache keeps its own unless caching is off or it was swept).
+    zuno::RefPtr<CFreeTypeCharData> FindGlyph(CFreeTypeFontInfo* info, CFreeTypeFontCache* cache,
+                                              FT_Face face, uint32_t code, uint32_t index, uint32_t flags);
     bool EnglishName(HDC hdc, const std::wstring& face, std::wstring* english);
     FT_Error OpenFace(FTC_FaceID id, FT_Face* face);
 
@@ -122,7 +112,7 @@ private:
     CFontLinkInfo links_;
     CFontSubstitutesInfo substitutes_;
     std::map<std::wstring, std::wstring> englishNames_;
-    std::vector<CFreeTypeFontInfo*> descriptions_;
+    std::vector<zuno::RefPtr<CFreeTypeFontInfo>> descriptions_;
     uint32_t descriptionCounter_ = 0;
     uint32_t descriptionStamp_ = 0;
     uint32_t nextId_ = 1;

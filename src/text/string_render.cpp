@@ -32,8 +32,8 @@ struct KeyHash {
 struct RenderCache {
     CRITICAL_SECTION lock;
     std::list<StringRenderKey> order;  // oldest first
-    std::unordered_map<StringRenderKey, std::pair<CStringRender*, std::list<StringRenderKey>::iterator>,
-                       KeyHash>
+    std::unordered_map<StringRenderKey,
+                       std::pair<zuno::RefPtr<CStringRender>, std::list<StringRenderKey>::iterator>, KeyHash>
         entries;
 
     RenderCache() { InitializeCriticalSection(&lock); }
@@ -178,12 +178,6 @@ CStringRender::~CStringRender() {
     if (bitmap_) DeleteObject(bitmap_);
 }
 
-void CStringRender::AddRef() { InterlockedIncrement(&refs_); }
-
-void CStringRender::Release() {
-    if (InterlockedDecrement(&refs_) == 0) delete this;
-}
-
 HRESULT InternalGetStrRect(LPCWSTR text, HDC hdc, int length, SIZE* size) {
     if (!hdc || !text || !size) return E_INVALIDARG;
     if (length < 0) length = static_cast<int>(std::wcslen(text));
@@ -282,7 +276,7 @@ void CompositeRender(const BITMAP& target, const BITMAP& source, const RECT& to,
     }
 }
 
-CStringRender* GetRender(HDC hdc, const std::wstring& text, uint32_t colour) {
+zuno::RefPtr<CStringRender> GetRender(HDC hdc, const std::wstring& text, uint32_t colour) {
     LOGFONTW log;
     if (!CurrentFont(hdc, &log)) return nullptr;
     RenderCache& cache = Cache();
@@ -290,23 +284,16 @@ CStringRender* GetRender(HDC hdc, const std::wstring& text, uint32_t colour) {
     StringRenderKey key(LogFontToBytes(log), win32::WideToUtf16(text), colour);
     if (auto it = cache.entries.find(key); it != cache.entries.end()) {
         cache.order.splice(cache.order.end(), cache.order, it->second.second);
-        it->second.first->AddRef();
         return it->second.first;
     }
-    auto* render = new CStringRender(key, log);
-    if (!render->IsValid()) {
-        render->Release();
-        return nullptr;
-    }
+    zuno::RefPtr<CStringRender> render = zuno::MakeRef<CStringRender>(key, log);
+    if (!render->IsValid()) return nullptr;
     cache.order.push_back(key);
     cache.entries.emplace(std::move(key), std::make_pair(render, std::prev(cache.order.end())));
     while (cache.entries.size() > kCacheLimit) {
-        auto oldest = cache.entries.find(cache.order.front());
-        oldest->second.first->Release();
-        cache.entries.erase(oldest);
+        cache.entries.erase(cache.order.front());
         cache.order.pop_front();
     }
-    render->AddRef();
     return render;
 }
 
@@ -316,7 +303,7 @@ HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t col
     if (!text) return E_INVALIDARG;
     const std::wstring s = Slice(text, length);
     if (s.empty()) return E_INVALIDARG;
-    CStringRender* render = GetRender(hdc, s, colour);
+    const zuno::RefPtr<CStringRender> render = GetRender(hdc, s, colour);
     if (!render) return E_FAIL;
     const RECT& m = render->Margins();
     const SIZE t = render->TextSize();
@@ -356,11 +343,10 @@ HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t col
         }
         RestoreDC(hdc, saved);
     }
-    render->Release();
     return S_OK;
 }
 
-CStringRender* PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour) {
+zuno::RefPtr<CStringRender> PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour) {
     LOGFONTW log;
     if (!text || !CurrentFont(hdc, &log)) return nullptr;
     RenderCache& cache = Cache();
@@ -368,7 +354,6 @@ CStringRender* PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour) {
     const StringRenderKey key(LogFontToBytes(log), win32::WideToUtf16(text), colour);
     auto it = cache.entries.find(key);
     if (it == cache.entries.end()) return nullptr;
-    it->second.first->AddRef();
     return it->second.first;
 }
 
@@ -381,7 +366,6 @@ size_t StringRenderCacheSize() {
 void ClearStringRenderCache() {
     RenderCache& cache = Cache();
     CCritSecLock lock(cache.lock);
-    for (auto& [key, entry] : cache.entries) entry.first->Release();
     cache.entries.clear();
     cache.order.clear();
 }

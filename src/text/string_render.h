@@ -3,11 +3,11 @@
 // the target. The FreeType engine renders unless "FT.Enable" is off or it declines; GDI does it then.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/ref_counted.h"
 
 struct StringRenderKey {
     LogFontBytes font{};
@@ -26,16 +26,13 @@ struct StringRenderKey {
 // inversions.
 uint32_t StringRenderCrc(uint32_t crc, const void* data, size_t size);
 
-class CStringRender {
+// Shared between the cache and the draws in progress, so a render in use survives its eviction.
+class CStringRender : public zuno::RefCounted<> {
 public:
     // Renders `key` (a font made from its record, its colour); check IsValid().
     explicit CStringRender(const StringRenderKey& key, const LOGFONTW& font);
-    virtual ~CStringRender();
-    CStringRender(const CStringRender&) = delete;
-    CStringRender& operator=(const CStringRender&) = delete;
+    ~CStringRender() override;
 
-    void AddRef();
-    void Release();
     bool IsValid() const { return bitmap_ != nullptr; }
     HBITMAP Bitmap() const { return bitmap_; }
     const RECT& Margins() const { return margins_; }
@@ -45,7 +42,6 @@ public:
 private:
     bool RenderWithGdi(HDC dc, const std::wstring& text, COLORREF colour);
 
-    std::atomic<LONG> refs_{1};
     HBITMAP bitmap_ = nullptr;
     RECT margins_{20, 20, 20, 20};
     SIZE textSize_;
@@ -57,8 +53,8 @@ HRESULT MeasureString(LPCWSTR text, HDC hdc, SIZE* size, int length = -1);
 // Composites only inside the context's clip box (and the selected bitmap).
 HRESULT DrawString(HDC hdc, int x, int y, LPCWSTR text, int length, uint32_t colour, BYTE opacity);
 
-// The cached render for a string in the font of `hdc` and a colour, with a reference the caller releases,
-// or null (inspection for tests; does not change the usage order).
-CStringRender* PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour);
+// The cached render for a string in the font of `hdc` and a colour, or null (inspection for tests; does
+// not change the usage order).
+zuno::RefPtr<CStringRender> PeekStringRender(HDC hdc, LPCWSTR text, uint32_t colour);
 size_t StringRenderCacheSize();
 void ClearStringRenderCache();

@@ -71,9 +71,9 @@ HRESULT CKXButton::Create(CKXElement* parent) {
 HRESULT CKXButton::Destroy() {
     const HRESULT hr = CKXFrame::Destroy();
     for (auto& set : sets_) {
-        for (auto& p : set) p.reset();
+        for (auto& p : set) p.Reset();
     }
-    for (auto& p : backgrounds_) p.reset();
+    for (auto& p : backgrounds_) p.Reset();
     hitSurface_.reset();
     return hr;
 }
@@ -100,7 +100,7 @@ HRESULT CKXButton::SetProperties(const PropertyMap& map) {
 
 HRESULT CKXButton::GetProperties(PropertyMap& map) {
     for (const PictureAttribute& a : kPictureAttributes) {
-        CKXImage* image = a.set == 0 ? backgrounds_[a.kind].get() : sets_[a.set - 1][a.kind].get();
+        CKXImage* image = a.set == 0 ? backgrounds_[a.kind].Get() : sets_[a.set - 1][a.kind].Get();
         map[a.name] = PropertyValue{L"", image};
     }
     if (!clickEvent_.empty()) map["clickEvent"] = PropertyValue{clickEvent_, nullptr};
@@ -119,7 +119,7 @@ HRESULT CKXButton::SetPicture(int set, Kind kind, CKXImage* image, bool invalida
 }
 
 HRESULT CKXButton::GetPicture(int set, Kind kind, CKXImage** out) const {
-    return Out(out, sets_[set - 1][kind].get());
+    return Out(out, sets_[set - 1][kind].Get());
 }
 
 HRESULT CKXButton::SetBackground(int index, CKXImage* image, bool invalidates) {
@@ -128,11 +128,11 @@ HRESULT CKXButton::SetBackground(int index, CKXImage* image, bool invalidates) {
     return S_OK;
 }
 
-HRESULT CKXButton::GetNormalBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_NORMAL].get()); }
+HRESULT CKXButton::GetNormalBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_NORMAL].Get()); }
 HRESULT CKXButton::SetNormalBkg(CKXImage* image) { return SetBackground(KXBTN_NORMAL, image, true); }
-HRESULT CKXButton::GetDownBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_DOWN].get()); }
+HRESULT CKXButton::GetDownBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_DOWN].Get()); }
 HRESULT CKXButton::SetDownBkg(CKXImage* image) { return SetBackground(KXBTN_DOWN, image, true); }
-HRESULT CKXButton::GetOverBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_OVER].get()); }
+HRESULT CKXButton::GetOverBkg(CKXImage** out) { return Out(out, backgrounds_[KXBTN_OVER].Get()); }
 HRESULT CKXButton::SetOverBkg(CKXImage* image) { return SetBackground(KXBTN_OVER, image, false); }
 
 HRESULT CKXButton::GetNormalImg(CKXImage** out) { return GetPicture(1, kNormal, out); }
@@ -226,7 +226,7 @@ HRESULT CKXButton::SetState(int state) {
 
 CKXImage* CKXButton::Current(Kind kind) const {
     if (imageSet_ < 1 || imageSet_ > 3) return nullptr;
-    return sets_[imageSet_ - 1][kind].get();
+    return sets_[imageSet_ - 1][kind].Get();
 }
 
 // ---- forwarding to the parent frame ----
@@ -324,7 +324,7 @@ HRESULT CKXButton::OnReceiveEvent(const std::wstring& name, intptr_t parameter) 
 
 void CKXButton::PaintBackgroundPicture(CKXPaintView* view) {
     if (!view || state_ < KXBTN_NORMAL || state_ > KXBTN_DOWN) return;
-    if (CKXImage* bkg = backgrounds_[state_].get()) bkg->DrawInView(view, GetLocalRectValue(), true);
+    if (CKXImage* bkg = backgrounds_[state_].Get()) bkg->DrawInView(view, GetLocalRectValue(), true);
 }
 
 void CKXButton::StopPictures(std::initializer_list<Kind> kinds) {

@@ -122,8 +122,8 @@ private:
     int state_ = KXBTN_NORMAL;
     bool stateLocked_ = false;
     int imageSet_ = 1;
-    RefPtr<CKXImage> sets_[3][kKinds];
-    RefPtr<CKXImage> backgrounds_[5];  // normal, over, down; states 4 and 5 have none
+    zuno::RefPtr<CKXImage> sets_[3][kKinds];
+    zuno::RefPtr<CKXImage> backgrounds_[5];  // normal, over, down; states 4 and 5 have none
     DWORD normalColor_;
     DWORD overColor_;
     DWORD downColor_;

@@ -152,7 +152,7 @@ const char* CKXElement::GetTypeName() const { return "CKXElement"; }
 
 CKXElement* CKXElement::GetElement() { return this; }
 
-HRESULT CKXElement::SetResourceFile(std::shared_ptr<IDBFile> file) {
+HRESULT CKXElement::SetResourceFile(zuno::RefPtr<IDBFile> file) {
     resourceFile_ = std::move(file);
     return S_OK;
 }

@@ -50,7 +50,7 @@ public:
     virtual HRESULT RemoveDestroyListener(IElementDestroyListener* listener);
     virtual const char* GetTypeName() const;
     virtual CKXElement* GetElement();
-    virtual HRESULT SetResourceFile(std::shared_ptr<IDBFile> file);
+    virtual HRESULT SetResourceFile(zuno::RefPtr<IDBFile> file);
     virtual bool Contains(const CKXElement* element) const;
 
     // Gives up the reference its creator (a parent or a loader) holds: plain elements are destroyed and
@@ -58,7 +58,7 @@ public:
     virtual void DropOwnerReference();
 
     const std::wstring& Name() const { return name_; }
-    const std::shared_ptr<IDBFile>& ResourceFile() const { return resourceFile_; }
+    const zuno::RefPtr<IDBFile>& ResourceFile() const { return resourceFile_; }
 
 protected:
     // Element-level parent link; frames keep it equal to their parent frame.
@@ -74,7 +74,7 @@ private:
     std::vector<IElementDestroyListener*> destroyListeners_;
     std::wstring userData_;
     bool alive_ = true;
-    std::shared_ptr<IDBFile> resourceFile_;
+    zuno::RefPtr<IDBFile> resourceFile_;
 };
 
 // Deletes a tree's root the way an owner should: Destroy, then give up the creator's reference.

@@ -11,7 +11,8 @@ namespace uifw {
 CCreateCollector::CCreateCollector() {
     creators_["CKXWindow"] = [] { return static_cast<CKXElement*>(new CKXWindow()); };
     creators_["CKXButton"] = [] { return static_cast<CKXElement*>(new CKXButton()); };
-    creators_["CKXImage"] = [] { return static_cast<CKXElement*>(new CKXImage()); };
+    // A picture is shared: the creator's count travels with the pointer until DropOwnerReference.
+    creators_["CKXImage"] = [] { return static_cast<CKXElement*>(zuno::MakeRef<CKXImage>().Detach()); };
     creators_["CKXFrame"] = [] { return static_cast<CKXElement*>(new CKXFrame()); };
     creators_["CKXElement"] = [] { return new CKXElement(); };
 }
@@ -44,7 +45,7 @@ bool CCreateCollector::IsRegistered(const std::string& typeName) const {
 }
 
 HRESULT CreateElementByType(const std::string& typeName, CKXElement** out, CKXElement* parent,
-                            std::shared_ptr<IDBFile> file) {
+                            zuno::RefPtr<IDBFile> file) {
     if (!out) return E_FAIL;
     *out = CCreateCollector::Instance().Create(typeName);
     if (!*out) return S_OK;

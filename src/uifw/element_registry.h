@@ -37,7 +37,7 @@ private:
 // type answers S_OK with a null `out`; a null `out` is E_FAIL. When attaching fails the element is
 // deleted and the attach failure returned.
 HRESULT CreateElementByType(const std::string& typeName, CKXElement** out, CKXElement* parent,
-                            std::shared_ptr<IDBFile> file);
+                            zuno::RefPtr<IDBFile> file);
 HRESULT RegisterElementType(const std::string& typeName, ElementCreator creator);
 
 }  // namespace uifw

@@ -28,10 +28,10 @@ struct NestedElements {
 };
 
 HRESULT LoadAt(const TiXmlElement* xml, CKXElement** out, CKXElement* parent,
-               const std::shared_ptr<IDBFile>& file, int depth);
+               const zuno::RefPtr<IDBFile>& file, int depth);
 
-void BuildPropertyMap(const TiXmlElement* xml, const std::shared_ptr<IDBFile>& file, int depth,
-                      PropertyMap& map, NestedElements& nested) {
+void BuildPropertyMap(const TiXmlElement* xml, const zuno::RefPtr<IDBFile>& file, int depth, PropertyMap& map,
+                      NestedElements& nested) {
     for (const TiXmlAttribute* a = xml->FirstAttribute(); a; a = a->Next()) {
         map[a->Name()] = PropertyValue{win32::Utf8ToWide(a->Value()), nullptr};
     }
@@ -48,8 +48,7 @@ void BuildPropertyMap(const TiXmlElement* xml, const std::shared_ptr<IDBFile>& f
     }
 }
 
-void LoadChildren(const TiXmlElement* xml, CKXElement* parent, const std::shared_ptr<IDBFile>& file,
-                  int depth) {
+void LoadChildren(const TiXmlElement* xml, CKXElement* parent, const zuno::RefPtr<IDBFile>& file, int depth) {
     const TiXmlElement* children = xml->FirstChildElement("Children");
     if (!children) return;
     for (const TiXmlElement* c = children->FirstChildElement(); c; c = c->NextSiblingElement()) {
@@ -58,7 +57,7 @@ void LoadChildren(const TiXmlElement* xml, CKXElement* parent, const std::shared
 }
 
 HRESULT LoadAt(const TiXmlElement* xml, CKXElement** out, CKXElement* parent,
-               const std::shared_ptr<IDBFile>& file, int depth) {
+               const zuno::RefPtr<IDBFile>& file, int depth) {
     if (out) *out = nullptr;
     if (!xml || (!out && !parent)) return E_FAIL;
     if (depth > kMaxTreeDepth) return E_FAIL;
@@ -214,12 +213,12 @@ int NestingDepth(const std::string& s) {
 }  // namespace
 
 HRESULT LoadElementTree(const TiXmlElement* xml, CKXElement** out, CKXElement* parent,
-                        std::shared_ptr<IDBFile> file) {
+                        zuno::RefPtr<IDBFile> file) {
     return LoadAt(xml, out, parent, file, 0);
 }
 
 HRESULT LoadNamedElementInto(const TiXmlElement* container, const std::wstring& name, CKXElement* window,
-                             std::shared_ptr<IDBFile> file) {
+                             zuno::RefPtr<IDBFile> file) {
     if (!container || !window) return E_INVALIDARG;
     const std::string wanted = win32::WideToUtf8(name);
     for (const TiXmlElement* e = container->FirstChildElement(); e; e = e->NextSiblingElement()) {

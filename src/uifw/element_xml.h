@@ -19,12 +19,12 @@ class CKXElement;
 // "Children" such a subtree is skipped and its siblings still load. E_FAIL when both `out` and `parent`
 // are null. With a parent the element belongs to the parent; without one, to the caller (`out`).
 HRESULT LoadElementTree(const TiXmlElement* xml, CKXElement** out, CKXElement* parent,
-                        std::shared_ptr<IDBFile> file);
+                        zuno::RefPtr<IDBFile> file);
 
 // Applies the description among `container`'s children whose "name" is `name` to the existing `window`
 // and loads its children under it. E_INVALIDARG for a null container, S_OK when nothing matches.
 HRESULT LoadNamedElementInto(const TiXmlElement* container, const std::wstring& name, CKXElement* window,
-                             std::shared_ptr<IDBFile> file);
+                             zuno::RefPtr<IDBFile> file);
 
 // The whole document: declaration, the "UI" root and the tree.
 HRESULT SaveElementTree(CKXElement* element, const std::wstring& path);

@@ -9,7 +9,7 @@ HRESULT CEventStub::Fire(const wchar_t* name, intptr_t parameter) {
     return fn(name ? std::wstring(name) : std::wstring(), parameter);
 }
 
-CEventAgent::CEventAgent() : stub_(MakeRef<CEventStub>()) {
+CEventAgent::CEventAgent() : stub_(zuno::MakeRef<CEventStub>()) {
     stub_->Bind([this](const std::wstring& name, intptr_t parameter) { return OnEvent(name, parameter); });
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
-#include "uifw/ref_counted.h"
 
 namespace uifw {
 
@@ -31,11 +31,9 @@ protected:
 
 using EventFn = std::function<HRESULT(const std::wstring& name, intptr_t parameter)>;
 
-class CEventStub final : private CRefCounted, public IEvent {
+class CEventStub final : public zuno::RefCounted<IEvent> {
 public:
     explicit CEventStub(EventFn fn = {}) : fn_(std::move(fn)) {}
-    ULONG AddRef() override { return CRefCounted::AddRef(); }
-    ULONG Release() override { return CRefCounted::Release(); }
     HRESULT Fire(const wchar_t* name, intptr_t parameter) override;
     void Bind(EventFn fn) { fn_ = std::move(fn); }
 
@@ -53,13 +51,13 @@ public:
     CEventAgent& operator=(const CEventAgent&) = delete;
 
     void SetHandler(EventFn handler) { handler_ = std::move(handler); }
-    IEvent* GetStub() const { return stub_.get(); }
+    IEvent* GetStub() const { return stub_.Get(); }
 
 private:
     HRESULT OnEvent(const std::wstring& name, intptr_t parameter);
 
     EventFn handler_;
-    RefPtr<CEventStub> stub_;
+    zuno::RefPtr<CEventStub> stub_;
 };
 
 // A frame-event observer: a callable taking (event id, frame, parameter). Observers are told apart by

@@ -39,9 +39,9 @@ HRESULT CKXFrame::Destroy() {
     FireFrameEvent(KXEVENT_DESTROYING, 0);
     const HRESULT hr = CKXElement::Destroy();
     // A destroyed frame may stay allocated for a while (its owner deletes it); its pictures go now.
-    bkground_.reset();
-    foreground_.reset();
-    foreground2_.reset();
+    bkground_.Reset();
+    foreground_.Reset();
+    foreground2_.Reset();
     return hr;
 }
 
@@ -276,9 +276,9 @@ HRESULT CKXFrame::SetEnableMsg(BOOL v) {
 
 // ---- pictures ----
 
-void CKXFrame::TakePicture(RefPtr<CKXImage>& slot, CKXImage* image) {
+void CKXFrame::TakePicture(zuno::RefPtr<CKXImage>& slot, CKXImage* image) {
     // Take the new reference before dropping the old one: the two may be the same picture.
-    RefPtr<CKXImage> taken(image);
+    auto taken = zuno::RefPtr<CKXImage>::Retain(image);
     if (taken) taken->SetSubscriber(eventAgent_.GetStub());
     slot = std::move(taken);
 }
@@ -289,17 +289,17 @@ HRESULT CKXFrame::SetBkground(CKXImage* image) {
     InvalidFrame(this);
     return S_OK;
 }
-HRESULT CKXFrame::GetBkground(CKXImage** out) { return Out(out, bkground_.get()); }
+HRESULT CKXFrame::GetBkground(CKXImage** out) { return Out(out, bkground_.Get()); }
 HRESULT CKXFrame::SetForeground(CKXImage* image) {
     TakePicture(foreground_, image);
     return S_OK;
 }
-HRESULT CKXFrame::GetForeground(CKXImage** out) { return Out(out, foreground_.get()); }
+HRESULT CKXFrame::GetForeground(CKXImage** out) { return Out(out, foreground_.Get()); }
 HRESULT CKXFrame::SetForeground2(CKXImage* image) {
     TakePicture(foreground2_, image);
     return S_OK;
 }
-HRESULT CKXFrame::GetForeground2(CKXImage** out) { return Out(out, foreground2_.get()); }
+HRESULT CKXFrame::GetForeground2(CKXImage** out) { return Out(out, foreground2_.Get()); }
 
 // ---- plain attributes ----
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
 #include "platform/win32/user32.h"
 #include "uifw/element.h"
 #include "uifw/events.h"
 #include "uifw/message_listener.h"
 #include "uifw/msg_arg.h"
-#include "uifw/ref_counted.h"
 
 namespace uifw {
 
@@ -196,7 +196,7 @@ public:
 
     HRESULT AddMessageListener(IKXMessageListener* listener);
     HRESULT RemoveMessageListener(IKXMessageListener* listener);
-    const std::vector<RefPtr<IKXMessageListener>>& MessageListeners() const { return listeners_; }
+    const std::vector<zuno::RefPtr<IKXMessageListener>>& MessageListeners() const { return listeners_; }
 
     HRESULT AddFrameEventObserver(int id, const FrameEventObserver& observer);
     HRESULT AddAnyFrameEventObserver(const FrameEventObserver& observer);
@@ -220,7 +220,7 @@ protected:
     // Sends `id` with `v` along `route` to this frame.
     HRESULT Notify(int32_t id, std::initializer_list<intptr_t> params, int route);
     // Takes a counted reference to a picture and subscribes this frame to its events.
-    void TakePicture(RefPtr<CKXImage>& slot, CKXImage* image);
+    void TakePicture(zuno::RefPtr<CKXImage>& slot, CKXImage* image);
     bool IsAutoSizeDirty() const { return autoSizeDirty_; }
     void SetAutoSizeDirty(bool v) { autoSizeDirty_ = v; }
     bool IsRelayoutPending() const { return relayoutPending_; }
@@ -257,9 +257,9 @@ private:
     int ncHitTest_ = KX_NCHITTEST_SELF;
     bool doubleClickMsg_ = false;
     BYTE alphaValue_ = 255;
-    RefPtr<CKXImage> bkground_;
-    RefPtr<CKXImage> foreground_;
-    RefPtr<CKXImage> foreground2_;
+    zuno::RefPtr<CKXImage> bkground_;
+    zuno::RefPtr<CKXImage> foreground_;
+    zuno::RefPtr<CKXImage> foreground2_;
     std::wstring toolText_;
     bool enableForeground_ = true;
     BYTE foregroundAlpha_ = 64;
@@ -275,7 +275,7 @@ private:
     bool alphaHitTest_ = true;
     bool keptFlag_ = true;
     HCURSOR cursor_ = nullptr;
-    std::vector<RefPtr<IKXMessageListener>> listeners_;
+    std::vector<zuno::RefPtr<IKXMessageListener>> listeners_;
     std::map<int, std::vector<FrameEventObserver>> eventObservers_;
     std::vector<FrameEventObserver> anyEventObservers_;
     TKXMessageListener ownListener_;

@@ -96,7 +96,7 @@ HRESULT CKXFrame::OnReceiveEvent(const std::wstring& name, intptr_t) {
 HRESULT CKXFrame::AddMessageListener(IKXMessageListener* listener) {
     if (!listener) return E_FAIL;
     if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return E_FAIL;
-    listeners_.emplace_back(listener);
+    listeners_.push_back(zuno::RefPtr<IKXMessageListener>::Retain(listener));
     return S_OK;
 }
 

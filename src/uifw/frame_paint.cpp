@@ -9,7 +9,7 @@ HRESULT CKXFrame::PaintBackground(intptr_t paintView) {
     auto* view = reinterpret_cast<CKXPaintView*>(paintView);
     if (!view) return E_FAIL;
     const RECT local = GetLocalRectValue();
-    for (CKXImage* image : {bkground_.get(), foreground_.get(), foreground2_.get()}) {
+    for (CKXImage* image : {bkground_.Get(), foreground_.Get(), foreground2_.Get()}) {
         if (image) image->DrawInView(view, local, true);
     }
     return S_OK;

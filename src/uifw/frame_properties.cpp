@@ -108,9 +108,9 @@ HRESULT CKXFrame::GetProperties(PropertyMap& map) {
     put("ncHitTest", FormatInt(ncHitTest_));
     put("doubleClickMsg", FormatBool(doubleClickMsg_));
     put("alphaValue", FormatInt(alphaValue_));
-    picture("bkground", bkground_.get());
-    picture("foreground", foreground_.get());
-    picture("foreground2", foreground2_.get());
+    picture("bkground", bkground_.Get());
+    picture("foreground", foreground_.Get());
+    picture("foreground2", foreground2_.Get());
     put("enable", FormatBool(enable_));
     put("toolText", toolText_);
     put("enableForeground", FormatBool(enableForeground_));

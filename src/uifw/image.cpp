@@ -31,12 +31,6 @@ CKXImage::~CKXImage() {
     DiscardPicture();
 }
 
-ULONG CKXImage::Release() {
-    const LONG left = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 const char* CKXImage::GetTypeName() const { return "CKXImage"; }
 
 // ---- attributes ----
@@ -165,7 +159,7 @@ void CKXImage::DiscardPicture() {
 void CKXImage::EnsurePicture() {
     if (picture_) return;
     std::vector<BYTE> bytes;
-    if (file_.empty() || FAILED(ReadResourceEntry(ResourceFile().get(), file_, &bytes)) || bytes.empty())
+    if (file_.empty() || FAILED(ReadResourceEntry(ResourceFile().Get(), file_, &bytes)) || bytes.empty())
         return;
     const DWORD size = static_cast<DWORD>(bytes.size());
     std::unique_ptr<IImage> picture;
@@ -319,8 +313,8 @@ HRESULT CKXImage::DrawCells(IPaintContext* context, const ImageCellList& cells, 
 HRESULT CKXImage::OnImageEvent(const std::wstring& name, intptr_t) {
     if (!subscriber_) return S_FALSE;
     // The subscriber may drop this picture while handling the event.
-    RefPtr<CKXImage> self(this);
-    RefPtr<IEvent> subscriber = subscriber_;
+    const auto self = zuno::RefPtr<CKXImage>::Retain(this);
+    zuno::RefPtr<IEvent> subscriber = subscriber_;
     const intptr_t me = reinterpret_cast<intptr_t>(this);
     if (win32::EqualsNoCaseAscii(name, kEventAnimationAdvanced))
         return subscriber->Fire(kEventImageUpdate, me);

@@ -7,29 +7,27 @@
 #include <memory>
 #include <optional>
 
+#include "platform/win32/ref_counted.h"
 #include "uifw/element.h"
 #include "uifw/events.h"
 #include "uifw/iimage.h"
 #include "uifw/image_layout.h"
-#include "uifw/ref_counted.h"
 
 namespace uifw {
 
 class IPaintContext;
 struct CKXPaintView;
 
-class CKXImage : public CKXElement {
+class CKXImage : public CKXElement, public zuno::RefCounted<> {
 public:
     CKXImage();
     ~CKXImage() override;
 
-    ULONG AddRef() { return static_cast<ULONG>(count_.fetch_add(1, std::memory_order_relaxed) + 1); }
-    ULONG Release();
-
     HRESULT SetProperties(const PropertyMap& map) override;
     HRESULT GetProperties(PropertyMap& map) override;
     const char* GetTypeName() const override;
-    // The creator's reference is a count like any other.
+    // The creator's count (a loader's or a parent's, handed over with RefPtr::Detach) is a count like any
+    // other.
     void DropOwnerReference() override { Release(); }
 
     virtual HRESULT DrawScaled(int scale, IPaintContext* context, const RECT& dst, bool alphaFlag);
@@ -63,8 +61,8 @@ public:
     bool IsPlaying() const { return playing_; }
 
     // The frame that most recently took this picture; replaces any earlier one.
-    void SetSubscriber(IEvent* subscriber) { subscriber_ = subscriber; }
-    IEvent* GetSubscriber() const { return subscriber_.get(); }
+    void SetSubscriber(IEvent* subscriber) { subscriber_ = zuno::RefPtr<IEvent>::Retain(subscriber); }
+    IEvent* GetSubscriber() const { return subscriber_.Get(); }
     // The stub the decoded picture fires its events to.
     IEvent* GetEventStub() const { return agent_.GetStub(); }
 
@@ -78,7 +76,6 @@ private:
                        bool fillBackground);
     RECT DefaultStretchArea() const;
 
-    std::atomic<LONG> count_{1};
     std::wstring file_;
     std::unique_ptr<IImage> picture_;
     SIZE pictureSize_{0, 0};
@@ -88,7 +85,7 @@ private:
     DWORD backgroundColor_ = 0x00FFFFFF;
     bool playing_ = false;
     std::map<int, std::unique_ptr<IImage>> scaled_;
-    RefPtr<IEvent> subscriber_;
+    zuno::RefPtr<IEvent> subscriber_;
     CEventAgent agent_;
 };
 

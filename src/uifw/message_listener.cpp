@@ -14,8 +14,7 @@ HRESULT IKXMessageListenerStub::OnPreMessage(CKXFrame* source, tagKXMsgArg* arg,
     return owner_->OnPreMessage(source, arg, handled, result, continueFlag, stepFlag);
 }
 
-TKXMessageListener::TKXMessageListener()
-    : stub_(RefPtr<IKXMessageListenerStub>::Adopt(new IKXMessageListenerStub())) {
+TKXMessageListener::TKXMessageListener() : stub_(zuno::MakeRef<IKXMessageListenerStub>()) {
     stub_->owner_ = this;
 }
 

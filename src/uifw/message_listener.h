@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
 #include "uifw/msg_arg.h"
-#include "uifw/ref_counted.h"
 
 namespace uifw {
 
@@ -32,10 +32,8 @@ using MessageListenerFn = std::function<HRESULT(CKXFrame*, tagKXMsgArg*, BOOL*, 
 class TKXMessageListener;
 
 // What frames keep: forwards to its listener while that lives.
-class IKXMessageListenerStub final : private CRefCounted, public IKXMessageListener {
+class IKXMessageListenerStub final : public zuno::RefCounted<IKXMessageListener> {
 public:
-    ULONG AddRef() override { return CRefCounted::AddRef(); }
-    ULONG Release() override { return CRefCounted::Release(); }
     HRESULT OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result, bool& continueFlag,
                       bool& stepFlag) override;
     HRESULT OnPreMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
@@ -43,7 +41,6 @@ public:
 
 private:
     friend class TKXMessageListener;
-    IKXMessageListenerStub() = default;
     TKXMessageListener* owner_ = nullptr;
 };
 
@@ -57,7 +54,7 @@ public:
     void BindOnMessage(MessageListenerFn fn) { onMessage_ = std::move(fn); }
     void BindOnPreMessage(MessageListenerFn fn) { onPreMessage_ = std::move(fn); }
     // The counted stub to hand to frames.
-    IKXMessageListener* GetStub() const { return stub_.get(); }
+    IKXMessageListener* GetStub() const { return stub_.Get(); }
 
     HRESULT OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result, bool& continueFlag,
                       bool& stepFlag);
@@ -67,7 +64,7 @@ public:
 private:
     MessageListenerFn onMessage_;
     MessageListenerFn onPreMessage_;
-    RefPtr<IKXMessageListenerStub> stub_;
+    zuno::RefPtr<IKXMessageListenerStub> stub_;
 };
 
 }  // namespace uifw

@@ -19,8 +19,8 @@ PhaseResult RunPhase(CKXFrame* frame, CKXFrame* source, tagKXMsgArg* arg, BOOL* 
     bool step = true;
     HRESULT last = S_OK;
     // Listeners may add or remove listeners while being called: walk a counted copy.
-    const std::vector<RefPtr<IKXMessageListener>> listeners = frame->MessageListeners();
-    for (const RefPtr<IKXMessageListener>& l : listeners) {
+    const std::vector<zuno::RefPtr<IKXMessageListener>> listeners = frame->MessageListeners();
+    for (const zuno::RefPtr<IKXMessageListener>& l : listeners) {
         last = pre ? l->OnPreMessage(source, arg, handled, result, r.continueFlag, step)
                    : l->OnMessage(source, arg, handled, result, r.continueFlag, step);
         if (!step) {

@@ -42,11 +42,4 @@ HRESULT ReadResourceEntry(IDBFile* file, const std::wstring& name, std::vector<B
     return S_OK;
 }
 
-std::shared_ptr<IDBFile> ShareResourceFile(const zuno::CRefPtr<IDBFile>& file) {
-    IDBFile* raw = file.Get();
-    if (raw == nullptr) return nullptr;
-    raw->AddRef();
-    return std::shared_ptr<IDBFile>(raw, [](IDBFile* f) { f->Release(); });
-}
-
 }  // namespace uifw

@@ -61,13 +61,13 @@ void CTimerStub::Tick(DWORD now) {
 
 // ---- CTimerHooker ----
 
-CTimerHooker::CTimerHooker() : threadId_(GetCurrentThreadId()), stub_(MakeRef<CTimerStub>(this)) {
-    CTimerService::Instance().Register(stub_.get());
+CTimerHooker::CTimerHooker() : threadId_(GetCurrentThreadId()), stub_(zuno::MakeRef<CTimerStub>(this)) {
+    CTimerService::Instance().Register(stub_.Get());
 }
 
 CTimerHooker::~CTimerHooker() {
     stub_->Detach();
-    CTimerService::Instance().Unregister(stub_.get());
+    CTimerService::Instance().Unregister(stub_.Get());
 }
 
 bool CTimerHooker::OnOwnerThread(int line) const {
@@ -141,7 +141,7 @@ LRESULT CTimerService::CClockWorker::WndProc(HWND hwnd, UINT message, WPARAM wPa
 HRESULT CTimerService::CClockWorker::Add(CTimerStub* stub) {
     if (!stub) return E_FAIL;
     CCritSecLock lock(cs_);
-    RefPtr<CTimerStub> ref(stub);
+    const auto ref = zuno::RefPtr<CTimerStub>::Retain(stub);
     if (active_.count(ref) || waiting_.count(ref)) {
         Log(LOG_LEVEL_ERROR, L"TimerListener already Exist");
         return S_FALSE;
@@ -152,7 +152,7 @@ HRESULT CTimerService::CClockWorker::Add(CTimerStub* stub) {
 
 HRESULT CTimerService::CClockWorker::Remove(CTimerStub* stub) {
     CCritSecLock lock(cs_);
-    RefPtr<CTimerStub> ref(stub);
+    const auto ref = zuno::RefPtr<CTimerStub>::Retain(stub);
     const size_t n = active_.erase(ref) + waiting_.erase(ref);
     return n ? S_OK : S_FALSE;
 }
@@ -163,7 +163,7 @@ size_t CTimerService::CClockWorker::StubCount() {
 }
 
 void CTimerService::CClockWorker::OnTick() {
-    std::vector<RefPtr<CTimerStub>> stubs;
+    std::vector<zuno::RefPtr<CTimerStub>> stubs;
     {
         CCritSecLock lock(cs_);
         active_.insert(waiting_.begin(), waiting_.end());
@@ -171,7 +171,7 @@ void CTimerService::CClockWorker::OnTick() {
         stubs.assign(active_.begin(), active_.end());
     }
     const DWORD now = GetTickCount();
-    for (const RefPtr<CTimerStub>& stub : stubs) {
+    for (const zuno::RefPtr<CTimerStub>& stub : stubs) {
         if (stub->IsActive() && stub->ThreadId() == GetCurrentThreadId()) stub->Tick(now);
     }
     CCritSecLock lock(cs_);

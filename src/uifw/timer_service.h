@@ -9,9 +9,9 @@
 #include <set>
 
 #include "platform/win32/kernel.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
 #include "platform/win32/user32.h"
-#include "uifw/ref_counted.h"
 
 namespace uifw {
 
@@ -28,7 +28,7 @@ public:
 class CTimerHooker;
 
 // The per-hooker record the worker keeps: timers by id, and timers started since the last tick.
-class CTimerStub final : public ITimerListener, public CRefCounted {
+class CTimerStub final : public zuno::RefCounted<ITimerListener> {
 public:
     explicit CTimerStub(CTimerHooker* hooker);
 
@@ -77,7 +77,7 @@ private:
 
     DWORD threadId_;
     std::function<void(UINT)> callable_;
-    RefPtr<CTimerStub> stub_;
+    zuno::RefPtr<CTimerStub> stub_;
 };
 
 class CTimerService {
@@ -105,8 +105,8 @@ public:
         DWORD threadId_;
         HWND hwnd_ = nullptr;
         CRITICAL_SECTION cs_;
-        std::set<RefPtr<CTimerStub>> active_;
-        std::set<RefPtr<CTimerStub>> waiting_;
+        std::set<zuno::RefPtr<CTimerStub>> active_;
+        std::set<zuno::RefPtr<CTimerStub>> waiting_;
     };
 
     // The calling thread's worker, or null when none was made yet.

@@ -61,7 +61,7 @@ HBITMAP CWin32AImage::CopyBitmap() {
 }
 
 HRESULT CWin32AImage::SetEventSink(IEvent* sink) {
-    sink_ = sink;
+    sink_ = zuno::RefPtr<IEvent>::Retain(sink);
     return S_OK;
 }
 
@@ -143,7 +143,7 @@ void CWin32AImage::Advance() {
 
 void CWin32AImage::Fire(const wchar_t* name) {
     // The sink may drop this picture while it is told.
-    RefPtr<IEvent> sink = sink_;
+    zuno::RefPtr<IEvent> sink = sink_;
     if (sink) sink->Fire(name, reinterpret_cast<intptr_t>(this));
 }
 

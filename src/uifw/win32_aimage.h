@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "platform/win32/ref_counted.h"
 #include "uifw/events.h"
 #include "uifw/iimage.h"
-#include "uifw/ref_counted.h"
 #include "uifw/timer_service.h"
 
 struct AnimatedPngFrames;
@@ -69,7 +69,7 @@ private:
     bool halted_ = false;
     bool looping_ = true;
     CTimerHooker timer_;
-    RefPtr<IEvent> sink_;
+    zuno::RefPtr<IEvent> sink_;
 };
 
 }  // namespace uifw

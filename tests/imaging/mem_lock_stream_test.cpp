@@ -4,10 +4,9 @@
 
 namespace {
 
-// Holds the creator's reference.
 struct Stream {
-    Stream(const void* data, DWORD size) : s(new CMemLockStream(data, size)) { s->AddRef(); }
-    ~Stream() { s->Release(); }
+    Stream(const void* data, DWORD size) : ref(zuno::MakeRef<CMemLockStream>(data, size)), s(ref.Get()) {}
+    zuno::RefPtr<CMemLockStream> ref;
     CMemLockStream* s;
 };
 

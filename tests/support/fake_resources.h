@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,21 +23,25 @@ public:
                 out->assign(it->second.begin(), it->second.end());
                 return S_OK;
             });
-        // The package layer's file type is not needed here: the reader only compares the pointer.
-        file_ = std::shared_ptr<IDBFile>(Handle(), [](IDBFile*) {});
     }
     ~FakeResources() { uifw::SetResourceEntryReader(previous_); }
     FakeResources(const FakeResources&) = delete;
     FakeResources& operator=(const FakeResources&) = delete;
-    const std::shared_ptr<IDBFile>& File() const { return file_; }
+    const zuno::RefPtr<IDBFile>& File() const { return file_; }
 
     std::map<std::wstring, std::string> entries;
     std::map<std::wstring, int> reads;
 
 private:
-    IDBFile* Handle() { return reinterpret_cast<IDBFile*>(&token_); }
-    int token_ = 0;
-    std::shared_ptr<IDBFile> file_;
+    // The reader above answers for this file; the file itself reads nothing.
+    class NoEntries : public IDBFile {
+    public:
+        HRESULT ReadEntry(std::wstring_view, BYTE**, DWORD*) override { return E_FAIL; }
+        HRESULT Extract2Dir(std::wstring_view, std::wstring_view) override { return E_FAIL; }
+        bool IsOpen() override { return true; }
+    };
+    IDBFile* Handle() const { return file_.Get(); }
+    zuno::RefPtr<IDBFile> file_ = zuno::MakeRef<NoEntries>();
     uifw::ResourceEntryReader previous_;
 };
 

@@ -158,13 +158,12 @@ TEST_F(StringRender, RendersAreKeptPerColourAndBlackOnesServeMeasuring) {
     EXPECT_EQ(PeekStringRender(t.dc, L"候选", 0), nullptr);  // measuring will not find these
     ASSERT_EQ(DrawString(t.dc, 10, 10, L"候选", -1, 0, 255), S_OK);
     EXPECT_EQ(StringRenderCacheSize(), 3u);
-    CStringRender* black = PeekStringRender(t.dc, L"候选", 0);
+    const auto black = PeekStringRender(t.dc, L"候选", 0);
     ASSERT_NE(black, nullptr);
     EXPECT_TRUE(black->MadeByFreeType());
     SIZE size;
     ASSERT_EQ(MeasureString(L"候选", t.dc, &size), S_OK);
     EXPECT_EQ(size, black->TextSize());
-    black->Release();
     // The same string again is served from the cache.
     ASSERT_EQ(DrawString(t.dc, 10, 10, L"候选", -1, 0, 255), S_OK);
     EXPECT_EQ(StringRenderCacheSize(), 3u);
@@ -178,13 +177,11 @@ TEST_F(StringRender, TheHundredAndFirstStringEvictsTheLeastRecentlyDrawn) {
     ASSERT_EQ(DrawString(t.dc, 0, 0, L"0", -1, 0, 255), S_OK);  // "0" becomes the most recent
     ASSERT_EQ(DrawString(t.dc, 0, 0, L"new", -1, 0, 255), S_OK);
     EXPECT_EQ(StringRenderCacheSize(), 100u);
-    CStringRender* kept = PeekStringRender(t.dc, L"0", 0);
+    const auto kept = PeekStringRender(t.dc, L"0", 0);
     EXPECT_NE(kept, nullptr);
-    if (kept) kept->Release();
     EXPECT_EQ(PeekStringRender(t.dc, L"1", 0), nullptr);
-    CStringRender* next = PeekStringRender(t.dc, L"2", 0);
+    const auto next = PeekStringRender(t.dc, L"2", 0);
     EXPECT_NE(next, nullptr);
-    if (next) next->Release();
 }
 
 TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
@@ -195,10 +192,9 @@ TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
         ASSERT_EQ(DrawString(t.dc, 30, 12, L"Hello", -1, 0xFF0000FFu, 255), S_OK);
         ASSERT_EQ(MeasureString(L"Hello", t.dc, &size), S_OK);
         inkFreeType = t.Ink();
-        CStringRender* r = PeekStringRender(t.dc, L"Hello", 0xFF0000FFu);
+        const auto r = PeekStringRender(t.dc, L"Hello", 0xFF0000FFu);
         ASSERT_NE(r, nullptr);
         EXPECT_TRUE(r->MadeByFreeType());
-        r->Release();
     }
     ClearStringRenderCache();
     ASSERT_TRUE(GetIMEShareMemory()->SetBool("FT.Enable", false));
@@ -206,7 +202,7 @@ TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
         Target t;
         ASSERT_EQ(DrawString(t.dc, 30, 12, L"Hello", -1, 0xFF0000FFu, 255), S_OK);
         inkGdi = t.Ink();
-        CStringRender* r = PeekStringRender(t.dc, L"Hello", 0xFF0000FFu);
+        const auto r = PeekStringRender(t.dc, L"Hello", 0xFF0000FFu);
         ASSERT_NE(r, nullptr);
         EXPECT_FALSE(r->MadeByFreeType());
         EXPECT_EQ(r->TextSize().cx, size.cx);  // same face, no linking needed
@@ -224,7 +220,6 @@ TEST_F(StringRender, BothRenderersPutTheTextBoxAtThePoint) {
             }
         }
         EXPECT_GT(full, 10);
-        r->Release();
     }
     for (const RECT& ink : {inkFreeType, inkGdi}) {
         EXPECT_GE(ink.left, 30);
@@ -258,7 +253,7 @@ TEST_F(StringRender, CompositingGivesTheBytesOfTheBitmapBlendRoutine) {
             IntersectClipRect(theirs.dc, 0, 0, 40, Target::H);
         }
         ASSERT_EQ(DrawString(ours.dc, c.x, c.y, L"1.拼音 g", -1, 0xFF3366CCu, c.opacity), S_OK);
-        CStringRender* r = PeekStringRender(theirs.dc, L"1.拼音 g", 0xFF3366CCu);
+        const auto r = PeekStringRender(theirs.dc, L"1.拼音 g", 0xFF3366CCu);
         ASSERT_NE(r, nullptr);
         BITMAP source;
         GetObjectW(r->Bitmap(), sizeof(source), &source);
@@ -268,7 +263,6 @@ TEST_F(StringRender, CompositingGivesTheBytesOfTheBitmapBlendRoutine) {
         ASSERT_EQ(
             Bmp32_BlendToDC(&source, theirs.dc, &to, BLENDFUNCTION{AC_SRC_OVER, 0, c.opacity, AC_SRC_ALPHA}),
             S_OK);
-        r->Release();
         if (c.clip) {  // the routine blends the whole box: compare inside the clip only
             for (int y = 0; y < Target::H; ++y) {
                 for (int x = 40; x < Target::W; ++x)

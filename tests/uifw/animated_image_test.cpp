@@ -19,7 +19,7 @@ namespace {
 
 struct EventLog {
     std::vector<std::wstring> names;
-    RefPtr<CEventStub> stub = MakeRef<CEventStub>([this](const std::wstring& name, intptr_t) {
+    zuno::RefPtr<CEventStub> stub = zuno::MakeRef<CEventStub>([this](const std::wstring& name, intptr_t) {
         names.push_back(name);
         return S_OK;
     });
@@ -48,7 +48,7 @@ TEST(AnimatedImage, LoopsUntilRewoundAndSendsAdvances) {
     TestClock clock;
     auto image = ThreeFrames();
     EventLog log;
-    image->SetEventSink(log.stub.get());
+    image->SetEventSink(log.stub.Get());
     int w = 0, h = 0;
     ASSERT_EQ(image->GetSize(&w, &h), S_OK);
     EXPECT_EQ(w, 2);
@@ -72,7 +72,7 @@ TEST(AnimatedImage, PlayedOnceStopsHaltedAndStopsAtTheFirstTickWhenPlayedAgain) 
     TestClock clock;
     auto image = ThreeFrames();
     EventLog log;
-    image->SetEventSink(log.stub.get());
+    image->SetEventSink(log.stub.Get());
     image->SetLooping(false);
     image->Play();
     Pump(clock, 200);
@@ -140,12 +140,12 @@ TEST(AnimatedImage, PictureElementDecodesAnimationFirstAndForwardsItsEvents) {
     res.entries[L"\\anim.png"] =
         testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/anim_palette.png");
     ASSERT_FALSE(res.entries[L"\\anim.png"].empty());
-    CKXImage* image = new CKXImage();
+    const auto image = zuno::MakeRef<CKXImage>();
     image->SetResourceFile(res.File());
     image->SetFile(L"\\anim.png");
     ASSERT_TRUE(image->IsAnimated());
     EventLog log;
-    image->SetSubscriber(log.stub.get());
+    image->SetSubscriber(log.stub.Get());
     auto* animation = static_cast<CWin32AImage*>(image->GetPicture());
     animation->SetLooping(false);
     // Drawing starts the animation.
@@ -154,5 +154,4 @@ TEST(AnimatedImage, PictureElementDecodesAnimationFirstAndForwardsItsEvents) {
     EXPECT_TRUE(animation->IsPlaying());
     Pump(clock, 400);
     EXPECT_EQ(log.names, (std::vector<std::wstring>{L"ImageUpdate", L"ImageUpdate", L"AnimationStop"}));
-    image->Release();
 }

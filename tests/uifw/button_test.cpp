@@ -49,14 +49,10 @@ struct Bar {
         button->SetRect(RECT{4, 2, 8, 6});
     }
     CKXImage* Picture(const wchar_t* file) {
-        auto* image = new CKXImage();
-        image->SetResourceFile(res.File());
-        image->SetFile(file);
-        pictures.push_back(image);
-        return image;
-    }
-    ~Bar() {
-        for (CKXImage* p : pictures) p->Release();
+        pictures.push_back(zuno::MakeRef<CKXImage>());
+        pictures.back()->SetResourceFile(res.File());
+        pictures.back()->SetFile(file);
+        return pictures.back().Get();
     }
     void Send(int id, std::initializer_list<intptr_t> params = {}) {
         SendFrameMessage(button, id, params, KXROUTE_ALL);
@@ -71,7 +67,7 @@ struct Bar {
         ctx.ReadPixel(4 + x, 2 + y, &c);
         return c;
     }
-    std::vector<CKXImage*> pictures;
+    std::vector<zuno::RefPtr<CKXImage>> pictures;
 };
 
 void Pump(TestClock& clock, DWORD ms) {

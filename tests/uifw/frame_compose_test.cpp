@@ -41,11 +41,10 @@ struct Tree {
         f->SetRect(rect);
         f->SetAlphaValue(alpha);
         if (picture) {
-            auto* image = new CKXImage();
+            const auto image = zuno::MakeRef<CKXImage>();
             image->SetResourceFile(res.File());
             image->SetFile(picture);
-            f->SetBkground(image);
-            image->Release();
+            f->SetBkground(image.Get());
         }
         return f;
     }
@@ -163,11 +162,10 @@ TEST(FrameCompose, WindowsPaintOpaqueAndOnlyWhenOwnerDrawn) {
     window->SetRect(RECT{0, 0, 4, 4});
     window->SetWindowRect(RECT{0, 0, 4, 4});
     window->SetAlphaValue(50);
-    auto* image = new CKXImage();
+    const auto image = zuno::MakeRef<CKXImage>();
     image->SetResourceFile(res.File());
     image->SetFile(L"\\white.png");
-    window->SetBkground(image);
-    image->Release();
+    window->SetBkground(image.Get());
     CWin32PaintContext target(4, 4);
     ComposeFrameTree(window, &target, nullptr, RECT{0, 0, 4, 4}, false);
     // A window is painted straight into the target, so its own value does not dim it.

@@ -29,13 +29,12 @@ DWORD PositionPixel(int x, int y) { return Rgba(static_cast<BYTE>(x * 8), static
 
 struct Loaded {
     FakeResources res;
-    CKXImage* image = new CKXImage();
+    zuno::RefPtr<CKXImage> image = zuno::MakeRef<CKXImage>();
     Loaded(HBITMAP picture, const std::wstring& name = L"\\p.png") {
         res.entries[name] = PngOf(picture);
         image->SetResourceFile(res.File());
         image->SetFile(name);
     }
-    ~Loaded() { image->Release(); }
 };
 
 }  // namespace
@@ -169,7 +168,7 @@ TEST(ImageDraw, ViewsMoveDrawingToTheirOrigin) {
 TEST(ImageAttributes, DefaultsWrittenBackAndLazyLoading) {
     FakeResources res;
     res.entries[L"\\a.png"] = PngOf(MakeBitmap(30, 20, PositionPixel));
-    CKXImage* image = new CKXImage();
+    const auto image = zuno::MakeRef<CKXImage>();
     image->SetResourceFile(res.File());
     // Without picture: no stretch area to report or write.
     RECT r{};
@@ -210,14 +209,13 @@ TEST(ImageAttributes, DefaultsWrittenBackAndLazyLoading) {
     EXPECT_FALSE(image->IsAnimated());
     EXPECT_EQ(image->Reload(), S_OK);
     EXPECT_EQ(res.reads[L"\\a.png"], 2);
-    image->Release();
 }
 
 TEST(ImageAttributes, MissingOrBrokenFilesGiveNoPicture) {
     FakeResources res;
     res.entries[L"\\bad.png"] = "not a picture at all";
     for (const wchar_t* name : {L"\\bad.png", L"\\none.png"}) {
-        CKXImage* image = new CKXImage();
+        const auto image = zuno::MakeRef<CKXImage>();
         image->SetResourceFile(res.File());
         image->SetFile(name);
         EXPECT_EQ(image->GetPicture(), nullptr);
@@ -228,7 +226,6 @@ TEST(ImageAttributes, MissingOrBrokenFilesGiveNoPicture) {
         EXPECT_EQ(image->DrawScaled(1000, &ctx, RECT{0, 0, 5, 5}, true), E_FAIL);
         CKXPaintView view{nullptr, &ctx, RECT{0, 0, 5, 5}};
         EXPECT_EQ(image->DrawInView(&view, RECT{0, 0, 5, 5}, true), S_OK);
-        image->Release();
     }
 }
 

@@ -111,12 +111,12 @@ TEST(MessageRoute, ListenersRunFirstAndTheirFlagsDecideWhatFollows) {
 
 TEST(MessageRoute, StubsOutliveTheirListenerAndThenAnswerAccessDenied) {
     Tree t;
-    RefPtr<IKXMessageListener> kept;
+    zuno::RefPtr<IKXMessageListener> kept;
     {
         std::vector<std::string> trace;
         Listener gone(&trace, "gone");
-        kept = gone.impl.GetStub();
-        t.child->AddMessageListener(kept.get());
+        kept = zuno::RefPtr<IKXMessageListener>::Retain(gone.impl.GetStub());
+        t.child->AddMessageListener(kept.Get());
     }
     tagKXMsgArg arg = MakeMsgArg(kProbe);
     bool cont = true, step = true;
@@ -202,9 +202,9 @@ TEST(NamedEvents, APictureNotifiesOnlyTheFrameThatTookItLast) {
     ElementPtr holderB(new RecordingFrame(nullptr, L"b"));
     auto* a = static_cast<RecordingFrame*>(holderA.get());
     auto* b = static_cast<RecordingFrame*>(holderB.get());
-    RefPtr<CKXImage> image = RefPtr<CKXImage>::Adopt(new CKXImage());
-    a->SetBkground(image.get());
-    b->SetForeground(image.get());
+    const zuno::RefPtr<CKXImage> image = zuno::MakeRef<CKXImage>();
+    a->SetBkground(image.Get());
+    b->SetForeground(image.Get());
     const int aBefore = a->invalidations;
     // The decoded picture fires to the image's agent, which passes it on as "ImageUpdate".
     EXPECT_EQ(image->GetEventStub()->Fire(L"animationadvanced", 0), E_NOTIMPL);  // base InvalidFrame
@@ -221,7 +221,7 @@ TEST(NamedEvents, APictureNotifiesOnlyTheFrameThatTookItLast) {
     EXPECT_EQ(image->Release(), 2u);
 
     // Once the subscribed frame is gone, its stub refuses.
-    RefPtr<IEvent> stub = b->GetEventStub();
+    const auto stub = zuno::RefPtr<IEvent>::Retain(b->GetEventStub());
     holderB.reset();
     EXPECT_EQ(stub->Fire(L"ImageUpdate", 0), E_ACCESSDENIED);
     EXPECT_EQ(image->GetEventStub()->Fire(L"AnimationAdvanced", 0), E_ACCESSDENIED);

@@ -57,7 +57,7 @@ struct Scene {
     std::vector<std::string> log;
     LoggingButton* a = nullptr;
     LoggingButton* b = nullptr;
-    std::vector<CKXImage*> pictures;
+    std::vector<zuno::RefPtr<CKXImage>> pictures;
 
     // A 60 x 30 window at 100,50 on the screen with two 10 x 10 buttons side by side at 10,10 and 20,10.
     // The background's first column is transparent.
@@ -80,15 +80,11 @@ struct Scene {
         win32::RunMessageLoopUntilIdle();
         log.clear();
     }
-    ~Scene() {
-        for (CKXImage* p : pictures) p->Release();
-    }
     CKXImage* Picture(const wchar_t* file) {
-        auto* image = new CKXImage();
-        image->SetResourceFile(res.File());
-        image->SetFile(file);
-        pictures.push_back(image);
-        return image;
+        pictures.push_back(zuno::MakeRef<CKXImage>());
+        pictures.back()->SetResourceFile(res.File());
+        pictures.back()->SetFile(file);
+        return pictures.back().Get();
     }
     LoggingButton* AddButton(const wchar_t* name, const RECT& rect, const wchar_t* picture) {
         auto* button = new LoggingButton(&log, name);

@@ -13,7 +13,7 @@ TEST(ResourceFile, PictureLoadsThroughTheFolderPackage) {
     testsupport::WriteFileBytes(
         dir.Path() / "Skinbox_Hover.PNG",
         testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/rgba_2x1.png"));
-    zuno::CRefPtr<IDBFile> folder(new zuno::CDBFolder(dir.WPath()));
+    const zuno::RefPtr<IDBFile> folder = zuno::MakeRef<zuno::CDBFolder>(dir.WPath());
 
     // The entry as a skin names it, in other letter case.
     std::vector<BYTE> bytes;
@@ -21,14 +21,13 @@ TEST(ResourceFile, PictureLoadsThroughTheFolderPackage) {
     EXPECT_EQ(bytes.size(), testsupport::ReadFileBytes(dir.Path() / "Skinbox_Hover.PNG").size());
     EXPECT_NE(uifw::ReadResourceEntry(folder.Get(), L"\\missing.png", &bytes), S_OK);
 
-    auto* image = new uifw::CKXImage();
-    image->SetResourceFile(uifw::ShareResourceFile(folder));
+    const auto image = zuno::MakeRef<uifw::CKXImage>();
+    image->SetResourceFile(folder);
     image->SetFile(L"\\skinbox_hover.png");
     SIZE size{};
     EXPECT_EQ(image->GetDrawSize(&size), S_OK);
     EXPECT_EQ(size.cx, 2);
     EXPECT_EQ(size.cy, 1);
-    image->Release();
     // The tree let go of its reference; ours still stands.
     EXPECT_TRUE(folder->IsOpen());
 }

@@ -179,10 +179,10 @@ TEST(TimerService, ForeignThreadsAreRefusedWithAnAssertionLine) {
 
     // Registering one stub twice is reported and changes nothing.
     Records().clear();
-    RefPtr<CTimerStub> stub = MakeRef<CTimerStub>(nullptr);
-    EXPECT_EQ(CTimerService::Instance().Register(stub.get()), S_OK);
-    EXPECT_EQ(CTimerService::Instance().Register(stub.get()), S_FALSE);
+    zuno::RefPtr<CTimerStub> stub = zuno::MakeRef<CTimerStub>(nullptr);
+    EXPECT_EQ(CTimerService::Instance().Register(stub.Get()), S_OK);
+    EXPECT_EQ(CTimerService::Instance().Register(stub.Get()), S_FALSE);
     ASSERT_FALSE(Records().empty());
     EXPECT_EQ(Records().back().text, L"TimerListener already Exist");
-    EXPECT_EQ(CTimerService::Instance().Unregister(stub.get()), S_OK);
+    EXPECT_EQ(CTimerService::Instance().Unregister(stub.Get()), S_OK);
 }

@@ -155,7 +155,7 @@ struct ShapedWindow {
     FakeResources res;
     ElementPtr holder{new CKXWindow()};
     CKXWindow* window = static_cast<CKXWindow*>(holder.get());
-    CKXImage* image = new CKXImage();
+    zuno::RefPtr<CKXImage> image = zuno::MakeRef<CKXImage>();
 
     ShapedWindow(int w, int h, int drawStyle, const RECT* stretch) {
         res.entries[L"\\bk.png"] = FixtureBytes();
@@ -165,8 +165,7 @@ struct ShapedWindow {
         image->SetFile(L"\\bk.png");
         image->SetDrawStyle(drawStyle);
         if (stretch) image->SetStretchArea(stretch->left, stretch->top, stretch->right, stretch->bottom);
-        window->SetBkground(image);
-        image->Release();
+        window->SetBkground(image.Get());
     }
 };
 

@@ -50,11 +50,11 @@ public:
     // (a failed attempt is tried again on the next call).
     CSkinHeaderReader* GetHeader();
     // The opened package; none when it did not open.
-    zuno::CRefPtr<zuno::IDBFile> GetFile() const;
+    zuno::RefPtr<zuno::IDBFile> GetFile() const;
 
 private:
     std::wstring path_;
-    zuno::CRefPtr<zuno::IDBFile> file_;
+    zuno::RefPtr<zuno::IDBFile> file_;
     std::unique_ptr<CSkinHeaderReader> header_;
 };
 

@@ -5,13 +5,13 @@
 namespace SkinUtility {
 
 CSkinLocker::CSkinLocker(const std::wstring& path) : path_(path.substr(0, CSkinHeaderReader::kPathChars)) {
-    zuno::CRefPtr<zuno::CDBFile> file(new zuno::CDBFile(path));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(path);
     if (file->IsOpen()) file_ = file;
 }
 
 CSkinLocker::~CSkinLocker() = default;
 
-zuno::CRefPtr<zuno::IDBFile> CSkinLocker::GetFile() const { return file_; }
+zuno::RefPtr<zuno::IDBFile> CSkinLocker::GetFile() const { return file_; }
 
 CSkinHeaderReader* CSkinLocker::GetHeader() {
     if (header_) return header_.get();

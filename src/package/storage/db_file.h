@@ -25,7 +25,7 @@ public:
 private:
     std::wstring path_;
     win32::MappedFile view_;
-    CRefPtr<IDBParser> parser_;
+    RefPtr<IDBParser> parser_;
     CRITICAL_SECTION cs_;
 };
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "package/storage/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
 
 namespace zuno {
@@ -15,7 +15,7 @@ namespace zuno {
 using EntryBuffer = std::unique_ptr<BYTE[]>;
 
 // A package as a set of named entries.
-class IDBFile : public CRefCounted {
+class IDBFile : public RefCounted<> {
 public:
     ~IDBFile() override = default;
     // Reads a whole entry into a new buffer. S_OK, or E_FAIL / E_INVALIDARG / a storage error, in which case
@@ -27,7 +27,7 @@ public:
 };
 
 // Reads one container format held in memory (or, for the writeable parser, in a file).
-class IDBParser : public CRefCounted {
+class IDBParser : public RefCounted<> {
 public:
     ~IDBParser() override = default;
     virtual HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) = 0;

@@ -33,24 +33,24 @@ std::vector<std::wstring> SplitName(std::wstring_view name) {
     }
 }
 
-// Opens the chain of sub-storages; `chain` holds every storage opened (released by ComPtr in reverse order
+// Opens the chain of sub-storages; `chain` holds every storage opened (released in reverse order
 // when the vector is destroyed back to front).
 HRESULT WalkStorages(IStorage* root, const std::vector<std::wstring>& parts,
-                     std::vector<std::unique_ptr<ComPtr<IStorage>>>* chain, IStorage** last) {
+                     std::vector<RefPtr<IStorage>>* chain, IStorage** last) {
     IStorage* current = root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto next = std::make_unique<ComPtr<IStorage>>();
+        RefPtr<IStorage> next;
         const HRESULT hr = current->OpenStorage(parts[i].c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
-                                                nullptr, 0, next->Receive());
+                                                nullptr, 0, next.AdoptOut());
         if (FAILED(hr)) return hr;
-        current = next->Get();
+        current = next.Get();
         chain->push_back(std::move(next));
     }
     *last = current;
     return S_OK;
 }
 
-void ReleaseInReverse(std::vector<std::unique_ptr<ComPtr<IStorage>>>* chain) {
+void ReleaseInReverse(std::vector<RefPtr<IStorage>>* chain) {
     while (!chain->empty()) chain->pop_back();
 }
 
@@ -81,9 +81,9 @@ std::wstring Join(std::wstring_view folder, const std::wstring& name) {
 }
 
 HRESULT WriteStreamFile(IStorage* storage, const std::wstring& name, const std::wstring& file) {
-    ComPtr<IStream> stream;
+    RefPtr<IStream> stream;
     HRESULT hr =
-        storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.Receive());
+        storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.AdoptOut());
     if (FAILED(hr)) {
         Log(LOG_LEVEL_TRACE, L"OpenStream Failed:%08X-%08X", hr, GetLastError());
         return hr;
@@ -106,8 +106,8 @@ HRESULT WriteStreamFile(IStorage* storage, const std::wstring& name, const std::
 }
 
 HRESULT CopyStorage(IStorage* storage, std::wstring_view folder, int depth) {
-    ComPtr<IEnumSTATSTG> elements;
-    HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.Receive());
+    RefPtr<IEnumSTATSTG> elements;
+    HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.AdoptOut());
     if (FAILED(hr)) return hr;
     HRESULT result = S_OK;
     for (;;) {
@@ -129,9 +129,9 @@ HRESULT CopyStorage(IStorage* storage, std::wstring_view folder, int depth) {
                 result = E_FAIL;
                 continue;
             }
-            ComPtr<IStorage> child;
+            RefPtr<IStorage> child;
             hr = storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                      child.Receive());
+                                      child.AdoptOut());
             if (FAILED(hr)) {
                 result = hr;
                 continue;
@@ -151,15 +151,11 @@ HRESULT CopyStorage(IStorage* storage, std::wstring_view folder, int depth) {
 CDBDocParser::CDBDocParser(const BYTE* data, size_t length) : data_(data), length_(length) {
     InitializeCriticalSection(&cs_);
     if (data_ != nullptr) {
-        lockBytes_ = new CMemLockBytes(data_, length_);
-        lockBytes_->AddRef();
+        lockBytes_ = MakeRef<CMemLockBytes>(data_, length_);
     }
 }
 
-CDBDocParser::~CDBDocParser() {
-    if (lockBytes_) lockBytes_->Release();
-    DeleteCriticalSection(&cs_);
-}
+CDBDocParser::~CDBDocParser() { DeleteCriticalSection(&cs_); }
 
 bool CDBDocParser::IsOpen() {
     CCritSecLock lock(cs_);
@@ -168,8 +164,8 @@ bool CDBDocParser::IsOpen() {
 
 HRESULT CDBDocParser::OpenRoot(IStorage** root) {
     if (lockBytes_ == nullptr) return E_FAIL;
-    const HRESULT hr =
-        StgOpenStorageOnILockBytes(lockBytes_, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root);
+    const HRESULT hr = StgOpenStorageOnILockBytes(lockBytes_.Get(), nullptr,
+                                                  STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, root);
     if (FAILED(hr)) Log(LOG_LEVEL_TRACE, L"StgOpenStorageOnILockBytes Failed: %08X-%08X", hr, GetLastError());
     return hr;
 }
@@ -179,17 +175,17 @@ HRESULT CDBDocParser::ReadEntry(std::wstring_view name, BYTE** data, DWORD* leng
     if (data == nullptr || length == nullptr) return E_INVALIDARG;
     *data = nullptr;
     *length = 0;
-    ComPtr<IStorage> root;
-    HRESULT hr = OpenRoot(root.Receive());
+    RefPtr<IStorage> root;
+    HRESULT hr = OpenRoot(root.AdoptOut());
     if (FAILED(hr)) return hr;
     const std::vector<std::wstring> parts = SplitName(name);
-    std::vector<std::unique_ptr<ComPtr<IStorage>>> chain;
+    std::vector<RefPtr<IStorage>> chain;
     IStorage* storage = nullptr;
     hr = WalkStorages(root.Get(), parts, &chain, &storage);
     if (SUCCEEDED(hr)) {
-        ComPtr<IStream> stream;
+        RefPtr<IStream> stream;
         hr = storage->OpenStream(parts.back().c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                 stream.Receive());
+                                 stream.AdoptOut());
         if (FAILED(hr)) {
             Log(LOG_LEVEL_TRACE, L"OpenStream Failed:%08X-%08X", hr, GetLastError());
         } else {
@@ -204,11 +200,11 @@ HRESULT CDBDocParser::ReadEntry(std::wstring_view name, BYTE** data, DWORD* leng
 
 HRESULT CDBDocParser::Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) {
     CCritSecLock lock(cs_);
-    ComPtr<IStorage> root;
-    HRESULT hr = OpenRoot(root.Receive());
+    RefPtr<IStorage> root;
+    HRESULT hr = OpenRoot(root.AdoptOut());
     if (FAILED(hr)) return hr;
     const std::vector<std::wstring> parts = SplitName(name);
-    std::vector<std::unique_ptr<ComPtr<IStorage>>> chain;
+    std::vector<RefPtr<IStorage>> chain;
     IStorage* storage = nullptr;
     hr = WalkStorages(root.Get(), parts, &chain, &storage);
     if (SUCCEEDED(hr)) {

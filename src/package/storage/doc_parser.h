@@ -28,7 +28,7 @@ private:
 
     const BYTE* data_;
     size_t length_;
-    CMemLockBytes* lockBytes_ = nullptr;
+    RefPtr<CMemLockBytes> lockBytes_;
     CRITICAL_SECTION cs_;
 };
 

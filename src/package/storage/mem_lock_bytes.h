@@ -6,7 +6,7 @@
 
 namespace zuno {
 
-class CMemLockBytes : public ComObject<ILockBytes> {
+class CMemLockBytes : public zuno::RefCounted<ILockBytes> {
 public:
     // The count starts at zero: the creator calls AddRef.
     CMemLockBytes(const BYTE* data, size_t size) : data_(data), size_(size) {}

@@ -18,7 +18,7 @@ HRESULT ExtractWholePackage(std::wstring_view packagePath, std::wstring_view fol
             return ExtractZip(reader, L"", folder, /*strict=*/true);
         }
         case PackageFormat::CompoundDocument: {
-            CRefPtr<IDBParser> parser = OpenParser(view.Data(), length);
+            RefPtr<IDBParser> parser = OpenParser(view.Data(), length);
             if (!parser) return E_FAIL;
             return parser->Extract2Dir(L"", folder);
         }

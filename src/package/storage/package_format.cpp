@@ -26,15 +26,15 @@ PackageFormat DetectPackageFormat(const BYTE* bytes, size_t length) {
     return PackageFormat::Unrecognised;
 }
 
-CRefPtr<IDBParser> OpenParser(const BYTE* bytes, size_t length) {
+RefPtr<IDBParser> OpenParser(const BYTE* bytes, size_t length) {
     if (bytes == nullptr || length < kHeadLength) return {};
-    CRefPtr<IDBParser> parser;
+    RefPtr<IDBParser> parser;
     switch (DetectPackageFormat(bytes, length)) {
         case PackageFormat::CompoundDocument:
-            parser = new CDBDocParser(bytes, length);
+            parser = MakeRef<CDBDocParser>(bytes, length);
             break;
         case PackageFormat::Zip:
-            parser = new CDBZipParser(bytes, length);
+            parser = MakeRef<CDBZipParser>(bytes, length);
             break;
         case PackageFormat::Unrecognised:
             return {};
@@ -43,11 +43,11 @@ CRefPtr<IDBParser> OpenParser(const BYTE* bytes, size_t length) {
     return parser;
 }
 
-CRefPtr<IDBWriteableParser> OpenWriteableParser(std::wstring_view path) {
+RefPtr<IDBWriteableParser> OpenWriteableParser(std::wstring_view path) {
     BYTE head[kHeadLength];
     if (LoadFileHead(kHeadLength, path, head) != kHeadLength) return {};
     if (DetectPackageFormat(head, kHeadLength) != PackageFormat::Zip) return {};
-    return CRefPtr<IDBWriteableParser>(new CDBWriteableZipParser(path));
+    return MakeRef<CDBWriteableZipParser>(path);
 }
 
 }  // namespace zuno

@@ -16,10 +16,10 @@ PackageFormat DetectPackageFormat(const BYTE* bytes, size_t length);
 
 // The parser of the bytes (a CDBDocParser or CDBZipParser, which reads them in place: they must outlive
 // it); none for fewer than 16 bytes, an unknown format, or a container that does not open.
-CRefPtr<IDBParser> OpenParser(const BYTE* bytes, size_t length);
+RefPtr<IDBParser> OpenParser(const BYTE* bytes, size_t length);
 
 // A CDBWriteableZipParser for a ZIP package file; none when the file is missing, shorter than 16 bytes or
 // not a ZIP (a compound document must be converted first).
-CRefPtr<IDBWriteableParser> OpenWriteableParser(std::wstring_view path);
+RefPtr<IDBWriteableParser> OpenWriteableParser(std::wstring_view path);
 
 }  // namespace zuno

@@ -42,14 +42,12 @@ CLSID ReadGuid(const uint8_t* p) {
 
 }  // namespace
 
-CfbDocument::CfbDocument(ILockBytes* bytes) : bytes_(bytes) { bytes_->AddRef(); }
+CfbDocument::CfbDocument(ILockBytes* bytes) : bytes_(zuno::RefPtr<ILockBytes>::Retain(bytes)) {}
 
-CfbDocument::~CfbDocument() { bytes_->Release(); }
-
-HRESULT CfbDocument::Open(ILockBytes* bytes, std::shared_ptr<CfbDocument>* document) {
+HRESULT CfbDocument::Open(ILockBytes* bytes, zuno::RefPtr<CfbDocument>* document) {
     if (bytes == nullptr || document == nullptr) return STG_E_INVALIDPOINTER;
-    document->reset();
-    std::shared_ptr<CfbDocument> doc(new CfbDocument(bytes));
+    document->Reset();
+    zuno::RefPtr<CfbDocument> doc = zuno::MakeRef<CfbDocument>(bytes);
     const HRESULT hr = doc->Load();
     if (FAILED(hr)) return hr;
     *document = std::move(doc);

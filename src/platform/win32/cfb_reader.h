@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,17 +33,17 @@ struct CfbStreamLayout {
     std::vector<uint64_t> offsets;
 };
 
-class CfbDocument {
+// Shared by the storages, streams and enumerators opened from it.
+class CfbDocument : public zuno::RefCounted<> {
 public:
     static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
     static constexpr uint32_t kRootId = 0;
 
     // Reads the header, the allocation tables and the directory through `bytes` (which the document keeps
     // a reference to).
-    static HRESULT Open(ILockBytes* bytes, std::shared_ptr<CfbDocument>* document);
-    ~CfbDocument();
-    CfbDocument(const CfbDocument&) = delete;
-    CfbDocument& operator=(const CfbDocument&) = delete;
+    static HRESULT Open(ILockBytes* bytes, zuno::RefPtr<CfbDocument>* document);
+    // Use Open.
+    explicit CfbDocument(ILockBytes* bytes);
 
     const CfbEntry& Entry(uint32_t id) const { return entries_[id]; }
     size_t EntryCount() const { return entries_.size(); }
@@ -59,7 +58,6 @@ public:
                        ULONG* read) const;
 
 private:
-    explicit CfbDocument(ILockBytes* bytes);
     HRESULT Load();
     HRESULT BuildTree();
     HRESULT ReadBytes(uint64_t offset, void* buffer, uint32_t count) const;
@@ -68,7 +66,7 @@ private:
         return (static_cast<uint64_t>(sector) + 1) << sectorShift_;
     }
 
-    ILockBytes* bytes_;
+    zuno::RefPtr<ILockBytes> bytes_;
     uint64_t fileSize_ = 0;
     uint32_t sectorShift_ = 9;
     uint32_t sectorSize_ = 512;

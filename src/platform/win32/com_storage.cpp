@@ -60,9 +60,9 @@ HRESULT AnswerQuery(Self* self, REFIID riid, const IID& own, void** object) {
     return E_NOINTERFACE;
 }
 
-class CfbStream final : public ComObject<IStream> {
+class CfbStream final : public zuno::RefCounted<IStream> {
 public:
-    CfbStream(std::shared_ptr<const CfbDocument> doc, uint32_t id, win32::CfbStreamLayout layout, DWORD mode)
+    CfbStream(zuno::RefPtr<CfbDocument> doc, uint32_t id, win32::CfbStreamLayout layout, DWORD mode)
         : doc_(std::move(doc)), id_(id), layout_(std::move(layout)), mode_(mode) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const CfbDocument> doc_;
+    zuno::RefPtr<CfbDocument> doc_;
     uint32_t id_;
     win32::CfbStreamLayout layout_;
     DWORD mode_;
@@ -118,9 +118,9 @@ private:
     uint64_t position_ = 0;
 };
 
-class CfbEnum final : public ComObject<IEnumSTATSTG> {
+class CfbEnum final : public zuno::RefCounted<IEnumSTATSTG> {
 public:
-    CfbEnum(std::shared_ptr<const CfbDocument> doc, std::vector<uint32_t> ids)
+    CfbEnum(zuno::RefPtr<CfbDocument> doc, std::vector<uint32_t> ids)
         : doc_(std::move(doc)), ids_(std::move(ids)) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -151,23 +151,22 @@ public:
     HRESULT Clone(IEnumSTATSTG** clone) override {
         if (clone == nullptr) return STG_E_INVALIDPOINTER;
         std::lock_guard<std::mutex> lock(mutex_);
-        auto* copy = new CfbEnum(doc_, ids_);
+        zuno::RefPtr<CfbEnum> copy = zuno::MakeRef<CfbEnum>(doc_, ids_);
         copy->next_ = next_;
-        copy->AddRef();
-        *clone = copy;
+        *clone = copy.Detach();
         return S_OK;
     }
 
 private:
-    std::shared_ptr<const CfbDocument> doc_;
+    zuno::RefPtr<CfbDocument> doc_;
     std::vector<uint32_t> ids_;
     std::mutex mutex_;
     size_t next_ = 0;
 };
 
-class CfbStorage final : public ComObject<IStorage> {
+class CfbStorage final : public zuno::RefCounted<IStorage> {
 public:
-    CfbStorage(std::shared_ptr<const CfbDocument> doc, uint32_t id, DWORD mode)
+    CfbStorage(zuno::RefPtr<CfbDocument> doc, uint32_t id, DWORD mode)
         : doc_(std::move(doc)), id_(id), mode_(mode) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
@@ -185,9 +184,7 @@ public:
         win32::CfbStreamLayout layout;
         hr = doc_->StreamLayout(child, &layout);
         if (FAILED(hr)) return hr;
-        auto* s = new CfbStream(doc_, child, std::move(layout), mode);
-        s->AddRef();
-        *stream = s;
+        *stream = zuno::MakeRef<CfbStream>(doc_, child, std::move(layout), mode).Detach();
         return S_OK;
     }
     HRESULT OpenStorage(const wchar_t* name, IStorage*, DWORD mode, SNB, DWORD, IStorage** storage) override {
@@ -199,9 +196,7 @@ public:
         const HRESULT hr = doc_->FindChild(id_, name, &child);
         if (FAILED(hr)) return hr;
         if (doc_->Entry(child).type != 1) return STG_E_FILENOTFOUND;
-        auto* s = new CfbStorage(doc_, child, mode);
-        s->AddRef();
-        *storage = s;
+        *storage = zuno::MakeRef<CfbStorage>(doc_, child, mode).Detach();
         return S_OK;
     }
     HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** elements) override {
@@ -210,9 +205,7 @@ public:
         std::vector<uint32_t> ids;
         const HRESULT hr = doc_->Children(id_, &ids);
         if (FAILED(hr)) return hr;
-        auto* e = new CfbEnum(doc_, std::move(ids));
-        e->AddRef();
-        *elements = e;
+        *elements = zuno::MakeRef<CfbEnum>(doc_, std::move(ids)).Detach();
         return S_OK;
     }
     HRESULT Stat(STATSTG* stat, DWORD flag) override {
@@ -222,7 +215,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const CfbDocument> doc_;
+    zuno::RefPtr<CfbDocument> doc_;
     uint32_t id_;
     DWORD mode_;
 };
@@ -234,11 +227,9 @@ HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage*, DWORD mode,
     if (storage == nullptr || lockBytes == nullptr) return STG_E_INVALIDPOINTER;
     *storage = nullptr;
     if (IsWriteMode(mode)) return STG_E_ACCESSDENIED;
-    std::shared_ptr<CfbDocument> doc;
+    zuno::RefPtr<CfbDocument> doc;
     const HRESULT hr = CfbDocument::Open(lockBytes, &doc);
     if (FAILED(hr)) return hr;
-    auto* root = new CfbStorage(std::move(doc), CfbDocument::kRootId, mode);
-    root->AddRef();
-    *storage = root;
+    *storage = zuno::MakeRef<CfbStorage>(std::move(doc), CfbDocument::kRootId, mode).Detach();
     return S_OK;
 }

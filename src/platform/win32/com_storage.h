@@ -3,9 +3,9 @@
 // compound file held by an ILockBytes and read with the compound-file reader (cfb_reader.h).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/types.h"
 
 // Interface ids of the COM interfaces below.
@@ -117,43 +117,3 @@ public:
 // STG_E_INVALIDHEADER, STG_E_DOCFILECORRUPT, STG_E_READFAULT); write modes give STG_E_ACCESSDENIED.
 HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage* priority, DWORD mode, SNB exclude,
                                    DWORD reserved, IStorage** storage);
-
-// An intrusive COM reference count: starts at zero, raised and lowered atomically, deletes at zero.
-template <typename Interface>
-class ComObject : public Interface {
-public:
-    ULONG AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1, std::memory_order_acq_rel) + 1); }
-    ULONG Release() override {
-        const LONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-
-private:
-    std::atomic<LONG> refs_{0};
-};
-
-// Holds one reference to a COM object and releases it at the end of its scope.
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() { Reset(); }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    // Receives an object that already carries the reference this holder owns (an out-parameter).
-    T** Receive() {
-        Reset();
-        return &p_;
-    }
-    void Reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
-    T* Get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};

@@ -9,7 +9,7 @@ namespace {
 
 using namespace storagetest;
 using zuno::CDBFolder;
-using zuno::CRefPtr;
+using zuno::RefPtr;
 
 TEST(DBFolder, ReadsEntriesIgnoringCaseOnLinux) {
     testsupport::TempDir dir;
@@ -17,7 +17,7 @@ TEST(DBFolder, ReadsEntriesIgnoringCaseOnLinux) {
     testsupport::WriteFileBytes(dir.Path() / "skinbox_hover.png", "hover");
     testsupport::WriteFileBytes(dir.Path() / "images" / "A.png", "a");
     testsupport::WriteFileBytes(dir.Path() / "empty.txt", "");
-    CRefPtr<CDBFolder> folder(new CDBFolder(dir.WPath()));
+    const auto folder = zuno::MakeRef<zuno::CDBFolder>(dir.WPath());
     ASSERT_TRUE(folder->IsOpen());
     const struct {
         const wchar_t* name;
@@ -35,7 +35,7 @@ TEST(DBFolder, ReadsEntriesIgnoringCaseOnLinux) {
     EXPECT_EQ(Read(folder.Get(), L"\\missing.png", &hr), "");
     EXPECT_EQ(hr, E_FAIL);
     EXPECT_EQ(folder->ReadEntry(L"\\empty.txt", nullptr, nullptr), E_INVALIDARG);
-    CRefPtr<CDBFolder> none(new CDBFolder(L""));
+    const auto none = zuno::MakeRef<zuno::CDBFolder>(L"");
     EXPECT_FALSE(none->IsOpen());
     EXPECT_EQ(none->Extract2Dir(L"", dir.WPath()), E_FAIL);
 }
@@ -46,7 +46,7 @@ TEST(DBFolder, ExtractMovesTheFolder) {
     std::filesystem::create_directories(source / "images");
     testsupport::WriteFileBytes(source / "skin.xml", "s");
     testsupport::WriteFileBytes(source / "images" / "a.png", "a");
-    CRefPtr<CDBFolder> folder(new CDBFolder(source.wstring()));
+    const auto folder = zuno::MakeRef<zuno::CDBFolder>(source.wstring());
     const auto target = dir.Path() / "work" / "skin";
     ASSERT_EQ(folder->Extract2Dir(L"", target.wstring()), S_OK);
     EXPECT_EQ(ListTree(target), (std::set<std::string>{"skin.xml", "images/", "images/a.png"}));

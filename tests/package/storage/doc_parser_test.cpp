@@ -13,7 +13,7 @@ namespace {
 
 using namespace storagetest;
 using zuno::CDBFile;
-using zuno::CRefPtr;
+using zuno::RefPtr;
 
 std::wstring StreamPath(const std::string& manifestName) {
     std::wstring w = L"\\" + win32::Utf8ToWide(manifestName);
@@ -29,7 +29,7 @@ bool IsStorageError(HRESULT hr) { return (static_cast<uint32_t>(hr) & 0xFFFF0000
 TEST(DocParser, ReadsWhatGsfReads) {
     for (const char* fixture : {"doc.qsk", "doc_v4.qsk"}) {
         SCOPED_TRACE(fixture);
-        CRefPtr<CDBFile> file(new CDBFile(WFixture(fixture)));
+        const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture(fixture));
         ASSERT_TRUE(file->IsOpen());
         for (const auto& m : ReadManifest(fixture)) {
             SCOPED_TRACE(m.name);
@@ -43,7 +43,7 @@ TEST(DocParser, ReadsWhatGsfReads) {
 }
 
 TEST(DocParser, NamesAndMissingEntries) {
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("doc.qsk")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("doc.qsk"));
     HRESULT hr = E_FAIL;
     const std::string skin = Read(file.Get(), L"\\skin.xml", &hr);
     EXPECT_EQ(hr, S_OK);
@@ -64,7 +64,7 @@ TEST(DocParser, NamesAndMissingEntries) {
 
 TEST(DocParser, ExtractsStoragesAsFoldersAndEmptyStreamsAsEmptyFiles) {
     testsupport::TempDir dir;
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("doc.qsk")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("doc.qsk"));
     ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
     EXPECT_EQ(ListTree(dir.Path()),
               (std::set<std::string>{"skin.xml", "empty.txt", "big.bin", "images/", "images/a.png",
@@ -103,8 +103,8 @@ protected:
     }
     // The worst result over reading every stream of the undamaged file's manifest.
     HRESULT ReadAll() {
-        CRefPtr<zuno::IDBParser> parser(
-            new zuno::CDBDocParser(reinterpret_cast<const BYTE*>(bytes_.data()), bytes_.size()));
+        const auto parser =
+            zuno::MakeRef<zuno::CDBDocParser>(reinterpret_cast<const BYTE*>(bytes_.data()), bytes_.size());
         HRESULT worst = S_OK;
         for (const auto& m : ReadManifest("doc.qsk")) {
             HRESULT hr = S_OK;

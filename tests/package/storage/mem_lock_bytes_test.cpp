@@ -61,16 +61,16 @@ TEST(MemLockBytes, OpensAndWalksACompoundDocument) {
     const std::string doc = ReadText(Fixture("doc.qsk"));
     auto* bytes = new CMemLockBytes(reinterpret_cast<const BYTE*>(doc.data()), doc.size());
     bytes->AddRef();
-    ComPtr<IStorage> root;
+    zuno::RefPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                                         root.Receive()),
+                                         root.AdoptOut()),
               S_OK);
     bytes->Release();  // the storage keeps its own reference
     EXPECT_EQ(StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READWRITE, nullptr, 0, nullptr),
               STG_E_INVALIDPOINTER);
 
-    ComPtr<IEnumSTATSTG> elements;
-    ASSERT_EQ(root->EnumElements(0, nullptr, 0, elements.Receive()), S_OK);
+    zuno::RefPtr<IEnumSTATSTG> elements;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, elements.AdoptOut()), S_OK);
     std::map<std::wstring, std::pair<DWORD, uint64_t>> seen;
     STATSTG stat[8];
     ULONG fetched = 0;
@@ -84,8 +84,8 @@ TEST(MemLockBytes, OpensAndWalksACompoundDocument) {
                                                                         {L"big.bin", {STGTY_STREAM, 5000}},
                                                                         {L"images", {STGTY_STORAGE, 0}}}));
 
-    ComPtr<IStream> big;
-    ASSERT_EQ(root->OpenStream(L"big.bin", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, big.Receive()),
+    zuno::RefPtr<IStream> big;
+    ASSERT_EQ(root->OpenStream(L"big.bin", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, big.AdoptOut()),
               S_OK);
     LARGE_INTEGER move;
     move.QuadPart = -10;
@@ -99,13 +99,13 @@ TEST(MemLockBytes, OpensAndWalksACompoundDocument) {
     EXPECT_EQ(tail[9], static_cast<BYTE>((4999 * 7) % 251));  // the generator's byte pattern
     EXPECT_EQ(big->Write(tail, 1, &read), STG_E_ACCESSDENIED);
 
-    ComPtr<IStorage> images;
-    EXPECT_EQ(root->OpenStorage(L"big.bin", nullptr, STGM_READ, nullptr, 0, images.Receive()),
+    zuno::RefPtr<IStorage> images;
+    EXPECT_EQ(root->OpenStorage(L"big.bin", nullptr, STGM_READ, nullptr, 0, images.AdoptOut()),
               STG_E_FILENOTFOUND);
-    EXPECT_EQ(root->OpenStream(L"images", nullptr, STGM_READ, 0, big.Receive()), STG_E_FILENOTFOUND);
-    EXPECT_EQ(root->OpenStorage(L"IMAGES", nullptr, STGM_WRITE, nullptr, 0, images.Receive()),
+    EXPECT_EQ(root->OpenStream(L"images", nullptr, STGM_READ, 0, big.AdoptOut()), STG_E_FILENOTFOUND);
+    EXPECT_EQ(root->OpenStorage(L"IMAGES", nullptr, STGM_WRITE, nullptr, 0, images.AdoptOut()),
               STG_E_ACCESSDENIED);
-    ASSERT_EQ(root->OpenStorage(L"IMAGES", nullptr, STGM_READ, nullptr, 0, images.Receive()), S_OK);
+    ASSERT_EQ(root->OpenStorage(L"IMAGES", nullptr, STGM_READ, nullptr, 0, images.AdoptOut()), S_OK);
     STATSTG self;
     ASSERT_EQ(images->Stat(&self, STATFLAG_DEFAULT), S_OK);
     EXPECT_STREQ(self.pwcsName, L"images");

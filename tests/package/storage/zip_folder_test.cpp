@@ -61,7 +61,7 @@ TEST(ZipFolder, BuildsAPackageWithTheArchiveSettings) {
     localtime_r(&when, &local);
     EXPECT_EQ(entries.at("skin.xml").mtime, mktime(&local));
 
-    zuno::CRefPtr<zuno::CDBFile> file(new zuno::CDBFile(zip.wstring()));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(zip.wstring());
     EXPECT_EQ(Read(file.Get(), L"\\SKIN.xml"), std::string(2000, 's'));
     EXPECT_EQ(Read(file.Get(), L"图标.png"), "icon");
     testsupport::TempDir out;

@@ -11,13 +11,13 @@ namespace {
 
 using namespace storagetest;
 using zuno::CDBFile;
-using zuno::CRefPtr;
+using zuno::RefPtr;
 
 // Every file entry reads byte for byte what Python's zipfile reads from the same package.
 TEST(ZipParser, ReadsWhatPythonZipfileReads) {
     for (const char* fixture : {"infozip.qsk", "nested.zip", "capital.qsk", "gbk.zip", "pystream.qsk"}) {
         SCOPED_TRACE(fixture);
-        CRefPtr<CDBFile> file(new CDBFile(WFixture(fixture)));
+        const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture(fixture));
         ASSERT_TRUE(file->IsOpen());
         const auto manifest = ReadManifest(fixture);
         ASSERT_FALSE(manifest.empty());
@@ -33,7 +33,7 @@ TEST(ZipParser, ReadsWhatPythonZipfileReads) {
 }
 
 TEST(ZipParser, LooksNamesUpIgnoringCaseAndTrimmedSeparators) {
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("capital.qsk")));  // holds "Skin.xml"
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("capital.qsk"));  // holds "Skin.xml"
     const std::string expected = Read(file.Get(), L"Skin.xml");
     ASSERT_FALSE(expected.empty());
     for (const wchar_t* name : {L"\\skin.xml", L" skin.xml\\", L"\tSKIN.XML ", L"\\\\Skin.xml"}) {
@@ -45,11 +45,11 @@ TEST(ZipParser, LooksNamesUpIgnoringCaseAndTrimmedSeparators) {
 }
 
 TEST(ZipParser, MissingEntriesFailWithoutBuffer) {
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("nested.zip")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("nested.zip"));
     // "\images\a.png" is stored as "images/a.png": a backslash name with a folder part is not found.
     for (const wchar_t* name : {L"\\missing.xml", L"", L"images/", L"\\images\\a.png"}) {
-        BYTE* data = reinterpret_cast<BYTE*>(&file);
         DWORD length = 7;
+        BYTE* data = reinterpret_cast<BYTE*>(&length);
         EXPECT_EQ(file->ReadEntry(name, &data, &length), E_FAIL) << win32::WideToUtf8(name);
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(length, 0u);
@@ -58,7 +58,7 @@ TEST(ZipParser, MissingEntriesFailWithoutBuffer) {
 }
 
 TEST(ZipParser, DecodesGbkNamesOfNonUtf8Archives) {
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("gbk.zip")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("gbk.zip"));
     HRESULT hr = E_FAIL;
     EXPECT_EQ(Read(file.Get(), L"\\皮肤.xml", &hr), "-- ui\nreturn {}\n");
     EXPECT_EQ(hr, S_OK);
@@ -66,7 +66,7 @@ TEST(ZipParser, DecodesGbkNamesOfNonUtf8Archives) {
 
 TEST(ZipParser, ExtractCreatesFoldersAndNestedFiles) {
     testsupport::TempDir dir;
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("nested.zip")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("nested.zip"));
     ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
     EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"skin.xml", "images/", "images/a.png",
                                                            "images/sub/", "images/sub/b.png"}));
@@ -76,7 +76,7 @@ TEST(ZipParser, ExtractCreatesFoldersAndNestedFiles) {
 }
 
 TEST(ZipParser, ExtractOfANamedFolderOrFile) {
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("nested.zip")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("nested.zip"));
     testsupport::TempDir a;
     ASSERT_EQ(file->Extract2Dir(L"\\IMAGES\\", a.WPath()), S_OK);
     EXPECT_EQ(ListTree(a.Path()), (std::set<std::string>{"a.png", "sub/", "sub/b.png"}));
@@ -88,7 +88,7 @@ TEST(ZipParser, ExtractOfANamedFolderOrFile) {
 TEST(ZipParser, ExtractReplacesTheWholeOldFile) {
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir.Path() / "ui.lua", std::string(100, 'x'));
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("infozip.qsk")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("infozip.qsk"));
     ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
     EXPECT_EQ(ReadText(dir.Path() / "ui.lua"), "-- ui\nreturn {}\n");
 }
@@ -96,7 +96,7 @@ TEST(ZipParser, ExtractReplacesTheWholeOldFile) {
 TEST(ZipParser, ExtractReusesAFileNamedInAnotherCase) {
     testsupport::TempDir dir;
     testsupport::WriteFileBytes(dir.Path() / "SKIN.XML", "old");
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("infozip.qsk")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("infozip.qsk"));
     ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "skin.xml"));
     EXPECT_EQ(Crc32(ReadText(dir.Path() / "SKIN.XML")), 0x0afead2du);
@@ -108,7 +108,7 @@ TEST(ZipParser, ExtractNeverWritesOutsideTheTarget) {
     const auto target = outer.Path() / "deep" / "target";
     std::filesystem::create_directories(target);
     testsupport::WriteFileBytes(outer.Path() / "deep" / "x", "sentinel");
-    CRefPtr<CDBFile> file(new CDBFile(WFixture("zipslip.zip")));
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("zipslip.zip"));
     ASSERT_EQ(file->Extract2Dir(L"", target.wstring()), S_OK);
     EXPECT_EQ(ListTree(outer.Path()),
               (std::set<std::string>{"deep/", "deep/x", "deep/target/", "deep/target/x", "deep/target/ok.txt",
@@ -125,7 +125,7 @@ TEST(ZipParser, DamagedArchivesDoNotOpenOrRead) {
     // A flipped byte inside the first entry's deflated data: its read fails (CRC or inflate error).
     std::string flipped = bytes;
     flipped[30 + 8 + 20] ^= 0x55;  // local header (30) + "skin.xml" + into the data
-    CRefPtr<zuno::IDBParser> parser =
+    RefPtr<zuno::IDBParser> parser =
         zuno::OpenParser(reinterpret_cast<const BYTE*>(flipped.data()), flipped.size());
     ASSERT_TRUE(parser);
     HRESULT hr = S_OK;
