@@ -227,7 +227,7 @@ def icon_setting(cr):
     # a gear with eight teeth
     cr.set_line_width(1)
     teeth = 8
-    outer, inner = 6.5, 4.8
+    outer, inner = 7, 5.2
     points = []
     for i in range(teeth):
         a = 2 * math.pi * i / teeth
@@ -239,7 +239,7 @@ def icon_setting(cr):
         cr.line_to(*p)
     cr.close_path()
     cr.stroke()
-    cr.arc(8, 8, 2, 0, 2 * math.pi)
+    cr.arc(8, 8, 2.5, 0, 2 * math.pi)
     cr.stroke()
 
 
