@@ -222,6 +222,13 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
     }
     const HRESULT hr = Open(package);
     RenewGuid();
+    // A new skin's backgrounds stretch their nine cells.
+    if (candidate_) {
+        for (bool vertical : {false, true}) {
+            if (uifw::CKXImage* background = candidate_->GetOrientationBackground(vertical))
+                background->SetDrawStyle(1);
+        }
+    }
     if (path != nullptr) *path = package;
     return hr;
 }
