@@ -90,7 +90,7 @@ struct CandLayoutRecord {
 // A rendered picture may have at most this many pixels on a side and in all; larger windows (from
 // hostile margins, gaps or fonts) are held at these bounds by the layout and refused by rendering.
 constexpr int kMaxPreviewSide = 16384;
-constexpr int64_t kMaxPreviewPixels = int64_t{16} << 20;
+constexpr int64_t kMaxPreviewPixels = int64_t{4} << 20;
 
 class CCandidateWin : public uifw::CKXWindow, public uifw::CMsgDispatcher {
 public:

@@ -341,7 +341,7 @@ TEST(CandidateWin, HostileSizesAreHeldAtTheRenderingBounds) {
     // A size set from outside beyond the bounds is refused by rendering.
     w.win->SetSize(kMaxPreviewSide + 1, 10);
     EXPECT_FALSE(w.win->RenderToImage(255));
-    w.win->SetSize(4100, 4100);
+    w.win->SetSize(2050, 2050);
     EXPECT_FALSE(w.win->RenderToImage(128));
 }
 
