@@ -46,6 +46,28 @@ def main(folder):
             damaged = bytearray(table)
             damaged[2:4] = b"\xff\xff"
             open(os.path.join(folder, name + "-counts"), "wb").write(prefix + bytes(damaged))
+    open(os.path.join(folder, "hostile-gsub-repeated-lookups"), "wb").write(bytes([0]) + repeated_lookups())
+
+
+def repeated_lookups(features=2000, lookups=1000, subtables=1000, glyphs=1000):
+    """A small GSUB whose structures all point at the same bytes: many 'vert' features, each listing one
+    lookup many times, whose subtables are all one single substitution with a long coverage. Reading it
+    naively costs features x lookups x subtables x glyphs."""
+    script_list = 10
+    script = struct.pack(">H4sH", 1, b"hani", 8) + struct.pack(">HH", 4, 0)
+    lang_sys = struct.pack(">HHH", 0, 0xFFFF, features) + struct.pack(">%dH" % features, *range(features))
+    script_bytes = script + lang_sys
+    feature_list = script_list + len(script_bytes)
+    records = b"".join(struct.pack(">4sH", b"vert", 2 + 6 * features) for _ in range(features))
+    feature = struct.pack(">HH", 0, lookups) + b"\0\0" * lookups
+    feature_bytes = struct.pack(">H", features) + records + feature
+    lookup_list = feature_list + len(feature_bytes)
+    lookup = struct.pack(">HHH", 1, 0, subtables) + struct.pack(">H", 6 + 2 * subtables) * subtables
+    subtable = struct.pack(">HHH", 2, 6 + 2 * glyphs, glyphs) + struct.pack(">%dH" % glyphs, *range(glyphs))
+    coverage = struct.pack(">HH", 1, glyphs) + struct.pack(">%dH" % glyphs, *range(glyphs))
+    lookup_bytes = struct.pack(">HH", 1, 4) + lookup + subtable + coverage
+    header = struct.pack(">IHHH", 0x00010000, script_list, feature_list, lookup_list)
+    return header + script_bytes + feature_bytes + lookup_bytes
 
 
 if __name__ == "__main__":

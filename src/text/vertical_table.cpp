@@ -20,6 +20,22 @@ namespace {
 // repeat one lookup many times: cap the subtables kept per list.
 constexpr size_t kMaxSubtablesPerList = 4096;
 
+// The reading work one table may cause, in records looked at (lookup indices, subtable offsets, coverage
+// and substitute entries). A table's records take two bytes at least, so a font whose structures do not
+// overlap never comes near it; a hostile one that points many lists at the same bytes is cut off at a cost
+// linear in its size.
+struct WorkBudget {
+    size_t left;
+    bool Take(size_t n) {
+        if (n > left) {
+            left = 0;
+            return false;
+        }
+        left -= n;
+        return true;
+    }
+};
+
 struct LangSys {
     bool found = false;
     size_t offset = 0;
@@ -55,20 +71,22 @@ LangSys FindLangSys(const FontTableReader& r, size_t scriptList, const char* tag
     return result;
 }
 
-bool LangSysHasFeature(const FontTableReader& r, const LangSys& ls, uint16_t feature) {
-    if (!ls.found) return false;
+// The features a language system lists, as a set of feature indices (read once, not once per feature).
+std::vector<bool> LangSysFeatures(const FontTableReader& r, const LangSys& ls) {
+    std::vector<bool> features(65536, false);
+    if (!ls.found) return features;
     uint16_t count = 0;
-    if (!r.U16(ls.offset + 4, &count)) return false;
+    if (!r.U16(ls.offset + 4, &count)) return features;
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t index = 0;
-        if (r.U16(ls.offset + 6 + 2u * i, &index) && index == feature) return true;
+        if (r.U16(ls.offset + 6 + 2u * i, &index)) features[index] = true;
     }
-    return false;
+    return features;
 }
 
-bool ReadCoverage(const FontTableReader& r, size_t at, VerticalSubtable* s) {
+bool ReadCoverage(const FontTableReader& r, size_t at, VerticalSubtable* s, WorkBudget& budget) {
     uint16_t format = 0, count = 0;
-    if (!r.U16(at, &format) || !r.U16(at + 2, &count)) return false;
+    if (!r.U16(at, &format) || !r.U16(at + 2, &count) || !budget.Take(count)) return false;
     s->coverageFormat = format;
     if (format == 1) {
         if (!r.Has(at + 4, 2u * count)) return false;
@@ -91,7 +109,7 @@ bool ReadCoverage(const FontTableReader& r, size_t at, VerticalSubtable* s) {
 }
 
 // A single-substitution subtable; false for anything else.
-bool ReadSingleSubst(const FontTableReader& r, size_t at, VerticalSubtable* s) {
+bool ReadSingleSubst(const FontTableReader& r, size_t at, VerticalSubtable* s, WorkBudget& budget) {
     uint16_t format = 0, coverage = 0;
     if (!r.U16(at, &format) || !r.U16(at + 2, &coverage)) return false;
     s->format = format;
@@ -101,17 +119,17 @@ bool ReadSingleSubst(const FontTableReader& r, size_t at, VerticalSubtable* s) {
         s->delta = static_cast<int16_t>(delta);
     } else if (format == 2) {
         uint16_t count = 0;
-        if (!r.U16(at + 4, &count) || !r.Has(at + 6, 2u * count)) return false;
+        if (!r.U16(at + 4, &count) || !r.Has(at + 6, 2u * count) || !budget.Take(count)) return false;
         s->substitutes.resize(count);
         for (uint16_t i = 0; i < count; ++i) r.U16(at + 6 + 2u * i, &s->substitutes[i]);
     } else {
         return false;
     }
-    return ReadCoverage(r, at + coverage, s);
+    return ReadCoverage(r, at + coverage, s, budget);
 }
 
 void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index,
-                std::vector<VerticalSubtable>* out) {
+                std::vector<VerticalSubtable>* out, WorkBudget& budget) {
     uint16_t lookupCount = 0, offset = 0;
     if (!r.U16(lookupList, &lookupCount) || index >= lookupCount ||
         !r.U16(lookupList + 2 + 2u * index, &offset))
@@ -120,7 +138,7 @@ void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index,
     uint16_t type = 0, count = 0;
     if (!r.U16(lookup, &type) || !r.U16(lookup + 4, &count)) return;
     int scanned = 0;
-    for (uint16_t i = 0; i < count && out->size() < kMaxSubtablesPerList; ++i) {
+    for (uint16_t i = 0; i < count && out->size() < kMaxSubtablesPerList && budget.Take(1); ++i) {
         uint16_t sub = 0;
         if (!r.U16(lookup + 6 + 2u * i, &sub)) break;
         size_t at = lookup + sub;
@@ -135,7 +153,7 @@ void ScanLookup(const FontTableReader& r, size_t lookupList, uint16_t index,
         }
         if (subType != 1) continue;
         VerticalSubtable s;
-        if (!ReadSingleSubst(r, at, &s)) continue;
+        if (!ReadSingleSubst(r, at, &s, budget)) continue;
         out->push_back(std::move(s));
         ++scanned;
     }
@@ -177,6 +195,9 @@ void ParseVerticalTable(const uint8_t* gsub, size_t size, const std::string& fam
     const LangSys kana = FindLangSys(r, scriptOffset, "kana");
     const LangSys hani = FindLangSys(r, scriptOffset, "hani");
     const LangSys& chosen = kana.found ? kana : hani;
+    const std::vector<bool> chosenFeatures = LangSysFeatures(r, chosen);
+    const std::vector<bool> haniFeatures = LangSysFeatures(r, hani);
+    WorkBudget budget{size + 65536};
 
     std::vector<uint16_t> vert, vrt2, jp78, jp90, jp04;
     uint16_t featureCount = 0;
@@ -186,11 +207,11 @@ void ParseVerticalTable(const uint8_t* gsub, size_t size, const std::string& fam
         uint16_t offset = 0;
         if (!r.U16(rec + 4, &offset)) break;
         std::vector<uint16_t>* target = nullptr;
-        if (LangSysHasFeature(r, chosen, i)) {
+        if (chosenFeatures[i]) {
             if (r.Tag(rec, "vert")) target = &vert;
             if (r.Tag(rec, "vrt2")) target = &vrt2;
         }
-        if (!target && LangSysHasFeature(r, hani, i)) {
+        if (!target && haniFeatures[i]) {
             if (r.Tag(rec, "jp78")) target = &jp78;
             if (r.Tag(rec, "jp90")) target = &jp90;
             if (r.Tag(rec, "jp04")) target = &jp04;
@@ -199,18 +220,26 @@ void ParseVerticalTable(const uint8_t* gsub, size_t size, const std::string& fam
         const size_t feature = size_t{featureOffset} + offset;
         uint16_t lookups = 0;
         if (!r.U16(feature + 2, &lookups)) continue;
-        for (uint16_t k = 0; k < lookups; ++k) {
+        for (uint16_t k = 0; k < lookups && budget.Take(1); ++k) {
             uint16_t index = 0;
             if (r.U16(feature + 4 + 2u * k, &index)) target->push_back(index);
         }
         if (target == &vert) out->hasVert = true;
         if (target == &vrt2) out->hasVrt2 = true;
     }
-    const std::vector<uint16_t>& vertical = out->hasVrt2 ? vrt2 : vert;
-    for (uint16_t index : vertical) ScanLookup(r, lookupOffset, index, &out->vertical);
-    for (uint16_t index : jp78) ScanLookup(r, lookupOffset, index, &out->jp78);
-    for (uint16_t index : jp90) ScanLookup(r, lookupOffset, index, &out->jp90);
-    for (uint16_t index : jp04) ScanLookup(r, lookupOffset, index, &out->jp04);
+    // A lookup listed again (by several features, or many times by one) adds nothing: each is read once.
+    auto scan = [&](std::vector<uint16_t>& indices, std::vector<VerticalSubtable>* into) {
+        std::vector<bool> seen(65536, false);
+        for (uint16_t index : indices) {
+            if (seen[index]) continue;
+            seen[index] = true;
+            ScanLookup(r, lookupOffset, index, into, budget);
+        }
+    };
+    scan(out->hasVrt2 ? vrt2 : vert, &out->vertical);
+    scan(jp78, &out->jp78);
+    scan(jp90, &out->jp90);
+    scan(jp04, &out->jp04);
     if (!out->hasVert && !out->hasVrt2) {
         std::fprintf(stderr, "warning: %s has no vrt2/vert feature.\n", family.c_str());
     }

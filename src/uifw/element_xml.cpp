@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "package/format/xml_text.h"
 #include "platform/win32/file.h"
 #include "platform/win32/text.h"
 #include "uifw/element.h"
@@ -125,91 +126,6 @@ void BuildDocument(CKXElement* element, TiXmlDocument& doc) {
     doc.InsertEndChild(root);
 }
 
-// An upper bound of the element nesting TinyXML would build from `s`. Start tags, end tags, comments,
-// CDATA sections and other markup are delimited as TinyXML delimits them; where this scan could read a
-// region longer than TinyXML does (quoted values), element openings inside it still count, so the bound
-// can only come out too high, never too low.
-int NestingDepth(const std::string& s) {
-    const size_t n = s.size();
-    auto nameStart = [&](size_t k) {
-        if (k >= n) return false;
-        const unsigned char c = static_cast<unsigned char>(s[k]);
-        return std::isalpha(c) || c == '_' || c >= 0x7F;
-    };
-    // White space as TinyXML skips it in UTF-8 documents, byte-order marks included.
-    auto skipSpace = [&](size_t k) {
-        for (;;) {
-            if (k < n && std::isspace(static_cast<unsigned char>(s[k]))) {
-                ++k;
-            } else if (k + 2 < n && static_cast<unsigned char>(s[k]) == 0xEF &&
-                       ((static_cast<unsigned char>(s[k + 1]) == 0xBB &&
-                         static_cast<unsigned char>(s[k + 2]) == 0xBF) ||
-                        (static_cast<unsigned char>(s[k + 1]) == 0xBF &&
-                         (static_cast<unsigned char>(s[k + 2]) == 0xBE ||
-                          static_cast<unsigned char>(s[k + 2]) == 0xBF)))) {
-                k += 3;
-            } else {
-                return k;
-            }
-        }
-    };
-    auto skipPast = [&](size_t from, const char* end) {
-        const size_t at = s.find(end, from);
-        return at == std::string::npos ? n : at + std::strlen(end);
-    };
-    int depth = 0;
-    int maxDepth = 0;
-    auto open = [&] { maxDepth = std::max(maxDepth, ++depth); };
-    // A start tag or an XML declaration: runs to the '>' outside quoted values that follow '='.
-    auto skipTag = [&](size_t j, bool* selfClosing) {
-        char last = 0;
-        while (j < n && s[j] != '>') {
-            if (s[j] == '=') {
-                j = skipSpace(j + 1);
-                last = '=';
-                if (j < n && (s[j] == '"' || s[j] == '\'')) {
-                    const size_t close = s.find(s[j], j + 1);
-                    const size_t stop = close == std::string::npos ? n : close;
-                    for (size_t k = j + 1; k < stop; ++k) {
-                        if (s[k] == '<' && nameStart(k + 1)) open();
-                    }
-                    j = stop == n ? n : stop + 1;
-                    last = '"';
-                }
-                continue;
-            }
-            if (s[j] == '<' && nameStart(j + 1)) open();
-            last = s[j];
-            ++j;
-        }
-        if (selfClosing) *selfClosing = last == '/';
-        return j < n ? j + 1 : n;
-    };
-    size_t i = 0;
-    while (i < n) {
-        if (s[i] != '<') {
-            ++i;
-        } else if (s.compare(i, 4, "<!--") == 0) {
-            i = skipPast(i + 4, "-->");
-        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
-            i = skipPast(i + 9, "]]>");
-        } else if (i + 5 <= n && win32::EqualsNoCaseAscii(std::string_view(s).substr(i, 5), "<?xml")) {
-            i = skipTag(i + 5, nullptr);
-        } else if (i + 1 < n && s[i + 1] == '/') {
-            depth = depth > 0 ? depth - 1 : 0;
-            i = skipPast(i + 2, ">");
-        } else if (nameStart(i + 1)) {
-            bool selfClosing = false;
-            open();
-            i = skipTag(i + 1, &selfClosing);
-            if (selfClosing) --depth;
-        } else {
-            i = skipPast(i + 1, ">");
-        }
-    }
-    return maxDepth;
-}
-
 }  // namespace
 
 HRESULT LoadElementTree(const TiXmlElement* xml, CKXElement** out, CKXElement* parent,
@@ -266,15 +182,9 @@ HRESULT SaveElementTree(CKXElement* element, const std::wstring& path) {
 
 HRESULT ParseElementXml(std::string_view bytes, TiXmlDocument* doc) {
     if (!doc) return E_FAIL;
-    if (bytes.find('\0') != std::string_view::npos) return E_FAIL;
-    // Round-tripping through wide text turns every malformed sequence into U+FFFD, so the parser never
-    // meets a lead byte without its continuation bytes.
-    const std::string text = win32::WideToUtf8(win32::Utf8ToWide(bytes));
-    if (NestingDepth(text) > kMaxElementXmlDepth) return E_FAIL;
-    doc->Clear();
-    doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc->Error()) return E_FAIL;
-    return doc->RootElement() ? S_OK : E_FAIL;
+    zuno::XmlLimits limits;
+    limits.maxDepth = kMaxElementXmlDepth;
+    return SUCCEEDED(zuno::ParseXmlText(bytes, doc, nullptr, limits)) ? S_OK : E_FAIL;
 }
 
 }  // namespace uifw

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "package/format/skin_header.h"
+#include "package/format/xml_text.h"
 #include "platform/win32/text.h"
 
 namespace SkinUtility {
@@ -22,10 +23,10 @@ void CSkinHeaderReader::SetPackagePath(const std::wstring& path) { packagePath =
 
 bool CSkinHeaderReader::Parse(const uint8_t* bytes, size_t length) {
     if (bytes == nullptr || length == 0) return false;
-    // The parser wants a terminated text.
-    const std::string text(reinterpret_cast<const char*>(bytes), length);
     auto doc = std::make_unique<TiXmlDocument>();
-    doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // A text refused for its size or depth leaves no element; a malformed tail after the root is tolerated,
+    // as the header only needs the root's first children.
+    zuno::ParseXmlText(std::string_view(reinterpret_cast<const char*>(bytes), length), doc.get());
     const TiXmlElement* root = doc->FirstChildElement();
     if (root == nullptr) return false;
 

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include "package/format/xml_text.h"
 #include "platform/win32/text.h"
 
 std::string BuildSkinXml(const SkinInfo& info) {
@@ -27,21 +28,26 @@ std::string BuildSkinXml(const SkinInfo& info) {
     return printer.Str();
 }
 
-HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out) {
+HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out,
+                        std::string* why) {
     if (out == nullptr) return E_INVALIDARG;
+    auto refuse = [&](const char* text) {
+        if (why) *why = text;
+        return E_FAIL;
+    };
     TiXmlDocument doc;
-    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error()) return E_FAIL;
+    if (FAILED(zuno::ParseXmlText(xml, &doc, why))) return E_FAIL;
     TiXmlElement* root = doc.RootElement();
-    if (root == nullptr || std::string(root->Value()) != "Skin") return E_FAIL;
+    if (root == nullptr || std::string(root->Value()) != "Skin")
+        return refuse("has no root element \"Skin\"");
     TiXmlElement* element = root->FirstChildElement("guid");
-    if (element == nullptr) return E_FAIL;
+    if (element == nullptr) return refuse("has no element \"guid\"");
     element->SetAttribute("value", win32::WideToUtf8(guid));
     TiXmlPrinter printer;
     printer.SetIndent("");
     printer.SetLineBreak("\n");
     doc.Accept(&printer);
-    if (printer.Size() == 0) return E_FAIL;
+    if (printer.Size() == 0) return refuse("printed as nothing");
     *out = printer.Str();
     return S_OK;
 }

@@ -12,6 +12,8 @@
 std::string BuildSkinXml(const SkinInfo& info);
 
 // Reprints `xml` (UTF-8, a leading byte-order mark allowed) with the "value" of Skin/guid set to `guid`,
-// with no indentation and LF line ends and without a byte-order mark. E_FAIL when the text does not parse,
-// the root is not "Skin" or it has no "guid" child.
-HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out);
+// with no indentation and LF line ends and without a byte-order mark; white space inside text is kept. E_FAIL
+// when the text is refused by ParseXmlText or does not parse, the root is not "Skin" or it has no "guid"
+// child; `why` (when given) then says which.
+HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out,
+                        std::string* why = nullptr);

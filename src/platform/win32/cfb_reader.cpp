@@ -189,7 +189,7 @@ HRESULT CfbDocument::Load() {
         if (FAILED(hr)) return hr;
         for (uint32_t j = 0; j < perFatSector; ++j) miniFat_.push_back(Le32(buffer.data() + 4 * j));
     }
-    return S_OK;
+    return CheckNoSharedSectors();
 }
 
 HRESULT CfbDocument::SectorChain(uint32_t start, std::vector<uint32_t>* chain) const {
@@ -218,7 +218,8 @@ HRESULT CfbDocument::BuildTree() {
     // Every entry may be reached once from the root: a sibling cycle, or a storage that holds one of its
     // ancestors, is a damaged file. In-order walks with explicit stacks, so deep trees cost no recursion.
     children_.assign(entries_.size(), {});
-    std::vector<bool> seen(entries_.size(), false);
+    reachable_.assign(entries_.size(), false);
+    std::vector<bool>& seen = reachable_;
     seen[kRootId] = true;
     std::vector<uint32_t> storages{kRootId};
     std::vector<uint32_t> stack;
@@ -259,40 +260,53 @@ HRESULT CfbDocument::FindChild(uint32_t storage, std::wstring_view name, uint32_
     return STG_E_FILENOTFOUND;
 }
 
+uint64_t CfbDocument::UnitsFor(uint64_t size, uint32_t unit) {
+    // Rounded up without forming size + unit - 1, which wraps for sizes near 2^64.
+    return size / unit + (size % unit != 0 ? 1 : 0);
+}
+
 HRESULT CfbDocument::StreamLayout(uint32_t stream, CfbStreamLayout* layout) const {
     *layout = CfbStreamLayout();
     if (stream >= entries_.size() || entries_[stream].type != 2) return STG_E_INVALIDFUNCTION;
     const CfbEntry& e = entries_[stream];
-    layout->size = e.size;
     if (e.size == 0) return S_OK;
     const bool mini = e.size < miniCutoff_;
-    layout->unit = mini ? kMiniSectorSize : sectorSize_;
-    const uint64_t needed = (e.size + layout->unit - 1) / layout->unit;
+    const uint32_t unit = mini ? kMiniSectorSize : sectorSize_;
+    const uint64_t needed = UnitsFor(e.size, unit);
     const std::vector<uint32_t>& table = mini ? miniFat_ : fat_;
-    const uint64_t limit = mini ? (miniStreamSize_ + kMiniSectorSize - 1) / kMiniSectorSize : sectorCount_;
-    if (needed > limit) return STG_E_DOCFILECORRUPT;
-    layout->offsets.reserve(static_cast<size_t>(needed));
+    const uint64_t limit = mini ? UnitsFor(miniStreamSize_, kMiniSectorSize) : sectorCount_;
+    if (needed > limit || needed > table.size()) return STG_E_DOCFILECORRUPT;
+    std::vector<uint64_t> offsets;
+    offsets.reserve(static_cast<size_t>(needed));
     std::vector<bool> seen(table.size(), false);
-    uint32_t unit = e.start;
+    uint32_t at = e.start;
     for (uint64_t i = 0; i < needed; ++i) {
-        if (unit >= table.size() || unit >= limit || seen[unit]) return STG_E_DOCFILECORRUPT;
-        seen[unit] = true;
+        if (at >= table.size() || at >= limit || seen[at]) return STG_E_DOCFILECORRUPT;
+        seen[at] = true;
         if (mini) {
-            const uint64_t inMini = static_cast<uint64_t>(unit) << kMiniSectorShift;
+            const uint64_t inMini = static_cast<uint64_t>(at) << kMiniSectorShift;
             const uint64_t index = inMini >> sectorShift_;
             if (index >= miniStreamChain_.size()) return STG_E_DOCFILECORRUPT;
-            layout->offsets.push_back(SectorOffset(miniStreamChain_[index]) + (inMini & (sectorSize_ - 1)));
+            offsets.push_back(SectorOffset(miniStreamChain_[index]) + (inMini & (sectorSize_ - 1)));
         } else {
-            layout->offsets.push_back(SectorOffset(unit));
+            offsets.push_back(SectorOffset(at));
         }
-        unit = table[unit];
+        at = table[at];
     }
+    layout->size = e.size;
+    layout->unit = unit;
+    layout->offsets = std::move(offsets);
     return S_OK;
 }
 
 HRESULT CfbDocument::ReadStream(const CfbStreamLayout& layout, uint64_t position, void* buffer, ULONG count,
                                 ULONG* read) const {
     if (read) *read = 0;
+    if (count > 0 && buffer == nullptr) return STG_E_INVALIDPOINTER;
+    // A layout that does not cover its size (not made by StreamLayout, or damaged since) reads nothing.
+    if (layout.size > 0 && (layout.unit == 0 || layout.offsets.size() < UnitsFor(layout.size, layout.unit))) {
+        return STG_E_DOCFILECORRUPT;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     ULONG done = 0;
     while (done < count && position < layout.size) {
@@ -300,8 +314,9 @@ HRESULT CfbDocument::ReadStream(const CfbStreamLayout& layout, uint64_t position
         const uint32_t within = static_cast<uint32_t>(position % layout.unit);
         uint64_t piece = std::min<uint64_t>(layout.unit - within, layout.size - position);
         piece = std::min<uint64_t>(piece, count - done);
-        const HRESULT hr =
-            ReadBytes(layout.offsets[index] + within, out + done, static_cast<uint32_t>(piece));
+        const HRESULT hr = index < layout.offsets.size() ? ReadBytes(layout.offsets[index] + within,
+                                                                     out + done, static_cast<uint32_t>(piece))
+                                                         : STG_E_DOCFILECORRUPT;
         if (FAILED(hr)) {
             if (read) *read = done;
             return hr;
@@ -310,6 +325,40 @@ HRESULT CfbDocument::ReadStream(const CfbStreamLayout& layout, uint64_t position
         position += piece;
     }
     if (read) *read = done;
+    return S_OK;
+}
+
+HRESULT CfbDocument::CheckNoSharedSectors() const {
+    // Two streams claiming one sector would let a small file stand for many times its size (each stream
+    // read in full); no writer of compound files shares sectors, so such a file is refused as damaged.
+    // Chains that are damaged are left for reading to refuse; this walk only looks for sharing, and stops
+    // at the first sector claimed twice, so it costs at most one step per sector.
+    std::vector<uint32_t> owner(fat_.size(), 0);  // 1 + the id of the claiming entry; 0 unclaimed
+    std::vector<uint32_t> miniOwner(miniFat_.size(), 0);
+    auto claim = [](std::vector<uint32_t>& owners, const std::vector<uint32_t>& table, uint32_t id,
+                    uint32_t at, uint64_t units, uint64_t limit) {
+        for (uint64_t i = 0; i < units && at < table.size() && at < limit; ++i) {
+            // Met again within the same chain is a loop, which reading refuses; from another entry, sharing.
+            if (owners[at] != 0) return owners[at] == id + 1;
+            owners[at] = id + 1;
+            at = table[at];
+        }
+        return true;
+    };
+    // The root's chain holds the mini stream: it belongs to no stream of its own.
+    if (!claim(owner, fat_, kRootId, entries_[kRootId].start, UnitsFor(miniStreamSize_, sectorSize_),
+               sectorCount_)) {
+        return STG_E_DOCFILECORRUPT;
+    }
+    for (uint32_t id = 0; id < entries_.size(); ++id) {
+        const CfbEntry& e = entries_[id];
+        if (e.type != 2 || e.size == 0 || !reachable_[id]) continue;
+        const bool ok = e.size < miniCutoff_
+                            ? claim(miniOwner, miniFat_, id, e.start, UnitsFor(e.size, kMiniSectorSize),
+                                    UnitsFor(miniStreamSize_, kMiniSectorSize))
+                            : claim(owner, fat_, id, e.start, UnitsFor(e.size, sectorSize_), sectorCount_);
+        if (!ok) return STG_E_DOCFILECORRUPT;
+    }
     return S_OK;
 }
 

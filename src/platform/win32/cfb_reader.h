@@ -1,6 +1,7 @@
 // A read-only reader of compound files (OLE structured storage, versions 3 and 4): header, DIFAT, FAT,
 // mini FAT and mini stream, the directory tree. Every chain and size is checked against the file, so a
-// damaged file gives a storage error and never a hang or a read outside the bytes.
+// damaged file gives a storage error and never a hang or a read outside the bytes; streams that share
+// sectors are refused when the file is opened.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,7 @@ public:
     HRESULT FindChild(uint32_t storage, std::wstring_view name, uint32_t* child) const;
     // The layout of a stream's bytes; STG_E_DOCFILECORRUPT when its chain is damaged or too short.
     HRESULT StreamLayout(uint32_t stream, CfbStreamLayout* layout) const;
-    // Reads bytes of a stream laid out by StreamLayout.
+    // Reads bytes of a stream laid out by StreamLayout; a layout that does not cover its size is refused.
     HRESULT ReadStream(const CfbStreamLayout& layout, uint64_t position, void* buffer, ULONG count,
                        ULONG* read) const;
 
@@ -62,6 +63,8 @@ private:
     HRESULT BuildTree();
     HRESULT ReadBytes(uint64_t offset, void* buffer, uint32_t count) const;
     HRESULT SectorChain(uint32_t start, std::vector<uint32_t>* chain) const;
+    HRESULT CheckNoSharedSectors() const;
+    static uint64_t UnitsFor(uint64_t size, uint32_t unit);
     uint64_t SectorOffset(uint32_t sector) const {
         return (static_cast<uint64_t>(sector) + 1) << sectorShift_;
     }
@@ -78,6 +81,7 @@ private:
     uint64_t miniStreamSize_ = 0;
     std::vector<CfbEntry> entries_;
     std::vector<std::vector<uint32_t>> children_;
+    std::vector<bool> reachable_;  // entries found from the root
 };
 
 }  // namespace win32
