@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/command_modes.h"
 #include "platform/log/log.h"
+#include "platform/win32/file.h"
 #include "platform/win32/text.h"
 
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
@@ -29,7 +30,7 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
 int CZUNOSkinEditorApp::Run(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     std::vector<std::wstring> args;
-    for (int i = 0; i < argc; ++i) args.push_back(win32::Utf8ToWide(argv[i] ? argv[i] : ""));
+    for (int i = 0; i < argc; ++i) args.push_back(win32::NativeToWide(argv[i] ? argv[i] : ""));
     return InitInstance(args);
 }
 
@@ -69,7 +70,7 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         ParseCommandLineOptions(args, &options);
         std::wstring failure;
         if (RunCommandLineModes(options, &failure) != 1) {
-            std::fprintf(stderr, "zuno-skin-editor: %s\n", win32::WideToUtf8(failure).c_str());
+            std::fprintf(stderr, "zuno-skin-editor: %s\n", win32::WideToNativeBytes(failure).c_str());
             return 1;
         }
         return 0;

@@ -2,7 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "package/storage/db_file.h"
+#include "package/storage/file_helpers.h"
+#include "package/storage/package_format.h"
+#include "package/storage/zip_archive.h"
 #include "platform/log/log.h"
 #include "platform/win32/file.h"
 #include "platform/win32/format.h"
@@ -25,6 +32,10 @@ bool IsExistingFile(const std::wstring& path, std::wstring* why) {
         *why = path + L" is a folder, not a package file";
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        *why = path + L" is not a regular file (a FIFO, device or socket cannot be a package)";
+        return false;
+    }
     return true;
 }
 
@@ -36,27 +47,53 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
         if (failure) *failure = text;
         return 0;
     };
+    // A mistyped option (--RESTID) would otherwise be ignored without a word; the run goes on.
+    for (const auto& [key, value] : options.Options()) {
+        static const wchar_t* const kKnown[] = {L"E", L"D", L"S", L"T", L"RESETID"};
+        if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const wchar_t* k) { return key == k; }) ==
+            std::end(kKnown)) {
+            std::fprintf(stderr, "zuno-skin-editor: warning: unknown option \"%s\" ignored\n",
+                         win32::WideToNativeBytes(key).c_str());
+        }
+    }
     const std::wstring path = options.GetOption(L"E");
     if (!IsExistingFile(path, &why)) return fail(why);
 
-    HRESULT hr = DocToZip(path);
+    BYTE head[16] = {};
+    const bool wasZip = zuno::LoadFileHead(sizeof(head), path, head) == sizeof(head) &&
+                        zuno::DetectPackageFormat(head, sizeof(head)) == zuno::PackageFormat::Zip;
+    HRESULT hr = DocToZip(path, &why);
     if (FAILED(hr)) {
         Log(LOG_LEVEL_ERROR, L"Can DocToZip");
-        return fail(win32::FormatWide(L"%s is not a readable skin package (error %08X)", path.c_str(), hr));
+        if (why.empty())
+            why = win32::FormatWide(L"%s is not a readable skin package (error %08X)", path.c_str(), hr);
+        return fail(why);
     }
     // A ZIP package passes the conversion untouched; make sure it is one that opens before going on.
-    if (!zuno::MakeRef<zuno::CDBFile>(path)->IsOpen()) {
-        return fail(path + L" is not a readable skin package (damaged ZIP archive)");
+    {
+        win32::MappedFile view;
+        zuno::ZipReader reader;
+        if (!view.Map(path) || view.Data() == nullptr ||
+            !reader.Open(view.Data(), static_cast<size_t>(view.Size()))) {
+            const std::wstring refusal = win32::Utf8ToWide(reader.Refusal());
+            return fail((wasZip ? L"" : L"converted to ZIP, but ") + path +
+                        L" is not a readable skin package (" +
+                        (refusal.empty() ? std::wstring(L"damaged ZIP archive") : refusal) + L")");
+        }
     }
 
     if (options.HasOption(L"RESETID")) {
         std::wstring id = options.GetOption(L"RESETID");
         if (id.size() < 8) id = CreateGuidString();
-        hr = UpdateID(path, id);
+        why.clear();
+        hr = UpdateID(path, id, &why);
         if (FAILED(hr)) {
             Log(LOG_LEVEL_ERROR, L"Can UpdateID");
-            return fail(win32::FormatWide(L"could not write a new identifier into %s (error %08X)",
-                                          path.c_str(), hr));
+            if (why.empty()) why = win32::FormatWide(L"%s: error %08X", path.c_str(), hr);
+            // The conversion has already replaced the file: say so, so the user knows it changed.
+            return fail((wasZip ? L"could not renew the identifier: "
+                                : L"converted to ZIP; could not renew the identifier: ") +
+                        why);
         }
     }
     return 1;

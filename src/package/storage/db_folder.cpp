@@ -36,7 +36,7 @@ HRESULT CDBFolder::ReadEntry(std::wstring_view name, BYTE** data, DWORD* length)
     if (data == nullptr || length == nullptr) return E_INVALIDARG;
     *data = nullptr;
     *length = 0;
-    const std::wstring file = win32::Utf8ToWide(ResolvePathNoCase(JoinEntry(path_, name)));
+    const std::wstring file = win32::NativeToWide(ResolvePathNoCase(JoinEntry(path_, name)));
     win32::File in;
     uint64_t size = 0;
     if (!in.Open(file, win32::File::Mode::Read) || !in.Size(&size) || size > 0xFFFFFFFFu) return E_FAIL;
@@ -53,7 +53,7 @@ HRESULT CDBFolder::Extract2Dir(std::wstring_view name, std::wstring_view targetF
     const std::wstring target(targetFolder);
     Log(LOG_LEVEL_TRACE, L"FUNC: Extract2Dir [%s]-[%s]", std::wstring(name).c_str(), target.c_str());
     if (path_.empty()) return E_FAIL;
-    const std::wstring source = win32::Utf8ToWide(ResolvePathNoCase(JoinEntry(path_, name)));
+    const std::wstring source = win32::NativeToWide(ResolvePathNoCase(JoinEntry(path_, name)));
     if (!IsDirectoryExist(source)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         Log(LOG_LEVEL_TRACE, L" IsDirectoryExist Failed [%s] Error : %08X", source.c_str(), GetLastError());

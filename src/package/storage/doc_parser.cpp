@@ -92,7 +92,7 @@ HRESULT WriteStreamFile(IStorage* storage, const std::wstring& name, const std::
     DWORD length = 0;
     hr = ReadWholeStream(stream.Get(), &data, &length);
     if (FAILED(hr)) return hr;
-    const std::wstring path = win32::Utf8ToWide(ResolvePathNoCase(file));
+    const std::wstring path = win32::NativeToWide(ResolvePathNoCase(file));
     win32::File out;
     if (!out.Open(path, win32::File::Mode::CreateAlways)) {
         Log(LOG_LEVEL_TRACE, L"CreateFile[%s] Failed", path.c_str());
@@ -123,7 +123,7 @@ HRESULT CopyStorage(IStorage* storage, std::wstring_view folder, int depth) {
         const std::wstring target = Join(folder, name);
         if (stat.type == STGTY_STORAGE) {
             if (depth >= kMaxDepth) continue;
-            const std::wstring dir = win32::Utf8ToWide(ResolvePathNoCase(target));
+            const std::wstring dir = win32::NativeToWide(ResolvePathNoCase(target));
             if (!IsDirectoryExist(dir) && !CreateDirs(dir + L"\\")) {
                 Log(LOG_LEVEL_TRACE, L"CreateDirs [%s] Failed", dir.c_str());
                 result = E_FAIL;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,45 +129,77 @@ DWORD LoadFileHead(DWORD count, std::wstring_view path, BYTE* buffer) {
     return static_cast<DWORD>(read);
 }
 
-HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length) {
+std::wstring DescribeWriteFailure(std::wstring_view path, int err) {
+    return L"cannot write " + std::wstring(path) + L": " + win32::Utf8ToWide(std::strerror(err));
+}
+
+namespace {
+
+// The file a write to `native` lands in: symbolic links are followed to their target (also a target that
+// does not exist yet), so the link itself stays a link.
+std::string FollowLinks(const std::string& native) {
+    std::string current = native;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size() - 1);
+        if (n <= 0) return current;
+        std::string next(link.data(), static_cast<size_t>(n));
+        if (next[0] != '/') {
+            const size_t slash = current.find_last_of('/');
+            if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+}  // namespace
+
+HRESULT ReplaceFileContents(std::wstring_view path, const std::function<int(int descriptor)>& write,
+                            std::wstring* why) {
     if (path.empty()) return E_INVALIDARG;
-    if (data == nullptr && length != 0) return E_INVALIDARG;
-    const std::string target = ResolvePathNoCase(path);
+    const std::string target = FollowLinks(ResolvePathNoCase(path));
     const auto fail = [&](int err) {
         SetLastErrorFromErrno(err);
         Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", std::wstring(path).c_str(),
             GetLastError());
+        if (why) *why = DescribeWriteFailure(path, err);
         return E_FAIL;
     };
-    std::string temp = target + ".~zuno-XXXXXX";
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        // Only a regular file is replaced, and only one the user may write: renaming over a read-only file
+        // or another user's file would defeat the protection the folder's write permission does not give.
+        if (!S_ISREG(old.st_mode)) return fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+    }
+    // A short temporary name in the target's folder: the target's own name may already use all 255 bytes.
+    const size_t slash = target.find_last_of('/');
+    std::string temp =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".zuno-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) return fail(errno);
     temp.assign(name.data());
-    // A replaced file keeps its permissions; a new one gets the usual ones for the user's umask.
-    struct stat old {};
     mode_t mode;
-    if (::stat(target.c_str(), &old) == 0) {
+    if (exists) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    int err = 0;
-    if (::fchmod(descriptor, mode) != 0) err = errno;
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (err == 0 && done < length) {
-        const ssize_t n = ::write(descriptor, p + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-        } else {
-            done += static_cast<size_t>(n);
-        }
+    int err = write(descriptor);
+    if (err == 0 && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        // Keep the owner and group where the process may; a user may at least keep a group it belongs to.
+        if (::fchown(descriptor, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
     }
+    if (err == 0 && ::fchmod(descriptor, mode) != 0) err = errno;
     if (err == 0 && ::fsync(descriptor) != 0 && errno != EINVAL) err = errno;
     if (::close(descriptor) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
@@ -175,6 +208,27 @@ HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length) {
         return fail(err);
     }
     return S_OK;
+}
+
+int WriteAll(int descriptor, const void* data, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(descriptor, p + done, length - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length, std::wstring* why) {
+    if (path.empty()) return E_INVALIDARG;
+    if (data == nullptr && length != 0) return E_INVALIDARG;
+    return ReplaceFileContents(
+        path, [&](int descriptor) { return WriteAll(descriptor, data, length); }, why);
 }
 
 bool CreateDirs(std::wstring_view path) {

@@ -2,6 +2,7 @@
 // creation, and the ASCII-case-insensitive path look-up that stands in for the Windows file system.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,25 @@ bool LoadFile(std::wstring_view path, BYTE** data, DWORD* length);
 // returns how many were read; 0 on any failure. With no buffer and `count` 0 it returns the file size.
 DWORD LoadFileHead(DWORD count, std::wstring_view path, BYTE* buffer);
 
-// Writes `data` as the whole content of `path`: E_INVALIDARG for an empty path, S_OK when every byte was
-// written, else E_FAIL. The bytes go to a temporary file in the same folder that is flushed and renamed over
-// the target, so a failure leaves any old file as it was. An existing file whose name differs only in ASCII
-// case is the one replaced.
-HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length);
+// Replaces the content of `path` (or creates the file): `write` fills a temporary file in the target's
+// folder and returns 0 or an errno value; the file is then flushed and renamed over the target, so a failure
+// leaves any old file as it was. A symbolic link is written through to its target; an existing target must
+// be a regular file the user may write, and keeps its permission bits and, where the process may, its
+// owner and group. An existing file whose name differs only in ASCII case is the one replaced. E_FAIL on
+// failure, with `why` (when given) saying what failed in words ("cannot write x.qsk: No space left on
+// device").
+HRESULT ReplaceFileContents(std::wstring_view path, const std::function<int(int descriptor)>& write,
+                            std::wstring* why = nullptr);
+
+// Writes `data` as the whole content of `path` through ReplaceFileContents: E_INVALIDARG for an empty path,
+// S_OK when every byte was written, else E_FAIL.
+HRESULT WriteWholeFile(std::wstring_view path, const void* data, DWORD length, std::wstring* why = nullptr);
+
+// Writes every byte to the descriptor; 0 or the errno value of the failure.
+int WriteAll(int descriptor, const void* data, size_t length);
+
+// "cannot write <path>: <the system's text for err>".
+std::wstring DescribeWriteFailure(std::wstring_view path, int err);
 
 // Creates every folder named by `path` up to its last backslash (what follows is taken as a file name; a
 // path ending in a backslash creates all of it). Existing folders are fine. False on the first other

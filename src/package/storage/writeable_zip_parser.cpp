@@ -1,12 +1,21 @@
 #include "package/storage/writeable_zip_parser.h"
 
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "package/storage/entry_name.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/zip_archive.h"
+#include "package/storage/zip_layout.h"
 #include "package/storage/zip_parser.h"
 #include "platform/log/log.h"
+#include "platform/win32/file.h"
 #include "platform/win32/text.h"
 
 namespace zuno {
@@ -64,32 +73,194 @@ HRESULT CDBWriteableZipParser::WriteEntry(std::wstring_view name, const BYTE* da
     while (begin < name.size() && (name[begin] == L' ' || name[begin] == L'\\')) ++begin;
     const std::string newName = ToArchiveName(name.substr(begin));
     if (newName.empty()) return E_INVALIDARG;
+    return ReplaceZipEntry(path_, newName, data, length);
+}
 
-    LoadedArchive old;
-    if (!old.Load(path_)) {
-        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteEntry: cannot open the package [%s]", path_.c_str());
+namespace {
+
+// A libzip source that reads the package as it is and writes the new archive into the temporary file that
+// ReplaceFileContents renames over it. libzip copies every unchanged entry's compressed bytes through it
+// in pieces, so nothing is inflated and the archive is never held in memory.
+struct RewriteSource {
+    int in = -1;
+    uint64_t inSize = 0;
+    time_t mtime = 0;
+    uint64_t readAt = 0;
+    int out = -1;
+    uint64_t writeAt = 0;
+    uint64_t written = 0;  // the end of what was written
+    int writeError = 0;    // errno of a failed write, for the message
+    zip_error_t error;
+};
+
+zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<RewriteSource*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            s->readAt = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const uint64_t want = std::min<uint64_t>(len, s->inSize - std::min(s->readAt, s->inSize));
+            uint64_t done = 0;
+            while (done < want) {
+                const ssize_t n = ::pread(s->in, static_cast<uint8_t*>(data) + done, want - done,
+                                          static_cast<off_t>(s->readAt + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    zip_error_set(&s->error, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                if (n == 0) break;
+                done += static_cast<uint64_t>(n);
+            }
+            s->readAt += done;
+            return static_cast<zip_int64_t>(done);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_COMMIT_WRITE:    // the caller flushes and renames
+        case ZIP_SOURCE_ROLLBACK_WRITE:  // the caller removes the temporary file
+        case ZIP_SOURCE_REMOVE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+            if (st == nullptr) return -1;
+            zip_stat_init(st);
+            st->size = s->inSize;
+            st->mtime = s->mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, len);
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t at = zip_source_seek_compute_offset(s->readAt, s->inSize, data, len, &s->error);
+            if (at < 0) return -1;
+            s->readAt = static_cast<uint64_t>(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(s->readAt);
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (s->out < 0) {
+                zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+            s->writeAt = s->written = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            uint64_t done = 0;
+            while (done < len) {
+                const ssize_t n = ::pwrite(s->out, static_cast<const uint8_t*>(data) + done, len - done,
+                                           static_cast<off_t>(s->writeAt + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    s->writeError = n < 0 ? errno : EIO;
+                    zip_error_set(&s->error, ZIP_ER_WRITE, s->writeError);
+                    return -1;
+                }
+                done += static_cast<uint64_t>(n);
+            }
+            s->writeAt += done;
+            s->written = std::max(s->written, s->writeAt);
+            return static_cast<zip_int64_t>(done);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t at =
+                zip_source_seek_compute_offset(s->writeAt, s->written, data, len, &s->error);
+            if (at < 0) return -1;
+            s->writeAt = static_cast<uint64_t>(at);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(s->writeAt);
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+}  // namespace
+
+HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYTE* data, DWORD length,
+                        std::wstring* why) {
+    auto fail = [&](const std::wstring& text) {
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteEntry: %s", text.c_str());
+        if (why) *why = text;
         return E_FAIL;
+    };
+    if (data == nullptr || length == 0 || name.empty()) return E_INVALIDARG;
+    const std::wstring shown(path);
+    win32::File in;
+    if (!in.Open(path, win32::File::Mode::Read)) return fail(L"cannot open the package " + shown);
+    win32::MappedFile view;
+    if (!view.Map(path) || view.Data() == nullptr) return fail(L"cannot read the package " + shown);
+    std::string refusal;
+    if (!CheckZipLayout(view.Data(), static_cast<size_t>(view.Size()), nullptr, &refusal)) {
+        return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
     }
-    ZipMemoryWriter writer;
-    if (!writer.IsOpen()) return E_FAIL;
-    std::vector<uint8_t> buffer;
-    for (size_t i = 0; i < old.reader.Count(); ++i) {
-        const std::string& entry = old.reader.Name(i);
-        if (win32::EqualsNoCaseAscii(std::string_view(entry), std::string_view(newName))) continue;
-        if (old.reader.IsFolder(i)) {
-            if (!writer.AddFolder(entry)) return E_FAIL;
-            continue;
+    RewriteSource state;
+    state.in = in.Descriptor();
+    state.inSize = view.Size();
+    state.mtime = time(nullptr);
+    view.Unmap();
+    zip_error_init(&state.error);
+    struct ErrorEnd {
+        zip_error_t* e;
+        ~ErrorEnd() { zip_error_fini(e); }
+    } errorEnd{&state.error};
+
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t* source = zip_source_function_create(RewriteCallback, &state, &openError);
+    zip_t* archive = source ? zip_open_from_source(source, 0, &openError) : nullptr;
+    zip_error_fini(&openError);
+    if (archive == nullptr) {
+        if (source) zip_source_free(source);
+        return fail(shown + L" is not a readable ZIP archive");
+    }
+    struct ArchiveEnd {
+        zip_t* z;
+        ~ArchiveEnd() {
+            if (z) zip_discard(z);
         }
-        uint64_t size = 0;
-        if (FAILED(old.reader.Read(i, &buffer, &size)) || !writer.AddFile(entry, buffer.data(), size)) {
-            Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteEntry: cannot copy the entry [%S]", entry.c_str());
-            return E_FAIL;
+    } archiveEnd{archive};
+
+    // Every entry of the same name ignoring case goes; the new one is added last.
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (raw && win32::EqualsNoCaseAscii(std::string_view(DecodeArchiveName(raw)), name)) {
+            if (zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0)
+                return fail(L"cannot replace an entry");
         }
     }
-    if (!writer.AddFile(newName, data, length)) return E_FAIL;
-    std::vector<uint8_t> bytes;
-    if (!writer.Finish(&bytes) || bytes.size() > 0xFFFFFFFFu) return E_FAIL;
-    return WriteWholeFile(path_, bytes.data(), static_cast<DWORD>(bytes.size()));
+    zip_source_t* entry = zip_source_buffer(archive, data, length, 0);
+    if (entry == nullptr) return fail(L"cannot add an entry");
+    const std::string entryName(name);
+    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), entry, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(entry);
+        return fail(L"cannot add an entry");
+    }
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                             IsStoredExtension(entryName) ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             IsStoredExtension(entryName) ? 0 : 8);
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), state.mtime, 0);
+
+    return ReplaceFileContents(
+        path,
+        [&](int descriptor) {
+            state.out = descriptor;
+            if (zip_close(archive) == 0) {
+                archiveEnd.z = nullptr;
+                return 0;
+            }
+            return state.writeError != 0 ? state.writeError : EIO;
+        },
+        why);
 }
 
 }  // namespace zuno

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "package/storage/entry_name.h"
+#include "package/storage/zip_layout.h"
 #include "platform/win32/text.h"
 
 namespace zuno {
@@ -20,7 +21,11 @@ void ZipReader::Close() {
 
 bool ZipReader::Open(const uint8_t* data, size_t length) {
     Close();
+    refusal_.clear();
     if (data == nullptr || length == 0) return false;
+    // Overlapping entries and archives that unpack beyond the package limit are refused before libzip
+    // inflates anything.
+    if (!CheckZipLayout(data, length, nullptr, &refusal_)) return false;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
@@ -126,13 +131,22 @@ bool ZipMemoryWriter::AddFolder(std::string_view utf8Name) {
 }
 
 bool ZipMemoryWriter::AddFile(std::string_view utf8Name, const void* data, size_t length, time_t mtime) {
-    if (!archive_ || utf8Name.empty() || (data == nullptr && length != 0)) return false;
+    if (data == nullptr && length != 0) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    return AddFile(utf8Name, std::vector<uint8_t>(p, p + length), mtime);
+}
+
+bool ZipMemoryWriter::AddFile(std::string_view utf8Name, std::vector<uint8_t>&& data, time_t mtime) {
+    if (!archive_ || utf8Name.empty()) return false;
+    // libzip frees what it is given with free(): hand it a malloc'd block.
     void* copy = nullptr;
-    if (length > 0) {
-        copy = std::malloc(length);
+    if (!data.empty()) {
+        copy = std::malloc(data.size());
         if (copy == nullptr) return false;
-        std::memcpy(copy, data, length);
+        std::memcpy(copy, data.data(), data.size());
     }
+    const size_t length = data.size();
+    std::vector<uint8_t>().swap(data);
     zip_source_t* source = zip_source_buffer(archive_, copy, length, 1);
     if (source == nullptr) {
         std::free(copy);

@@ -26,8 +26,10 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // Opens the archive over bytes the caller keeps alive while the reader is open.
+    // Opens the archive over bytes the caller keeps alive while the reader is open. An archive that
+    // CheckZipLayout refuses is not opened; Refusal() then says why.
     bool Open(const uint8_t* data, size_t length);
+    const std::string& Refusal() const { return refusal_; }
     void Close();
     bool IsOpen() const { return archive_ != nullptr; }
 
@@ -47,6 +49,7 @@ private:
     zip* archive_ = nullptr;
     size_t length_ = 0;
     std::vector<std::string> names_;
+    std::string refusal_;
 };
 
 class ZipMemoryWriter {
@@ -62,6 +65,8 @@ public:
     // A file entry made of a copy of `data`; `mtime` (when not -1) is the entry's time, else the time of
     // writing.
     bool AddFile(std::string_view utf8Name, const void* data, size_t length, time_t mtime = -1);
+    // The same, taking the bytes over instead of copying them.
+    bool AddFile(std::string_view utf8Name, std::vector<uint8_t>&& data, time_t mtime = -1);
     // Compresses everything and hands out the archive's bytes; an archive with no entries is the 22-byte
     // empty ZIP. False when the archive could not be completed.
     bool Finish(std::vector<uint8_t>* bytes);

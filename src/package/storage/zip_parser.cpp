@@ -131,7 +131,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         }
         const std::wstring target = JoinTarget(targetFolder, relative);
         if (folder) {
-            const std::wstring dirs = win32::Utf8ToWide(ResolvePathNoCase(target)) + L"\\";
+            const std::wstring dirs = win32::NativeToWide(ResolvePathNoCase(target)) + L"\\";
             if (!CreateDirs(dirs)) {
                 Log(LOG_LEVEL_TRACE, L"CreateDirs [%s] Failed", dirs.c_str());
                 return E_FAIL;
@@ -141,7 +141,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         uint64_t size = 0;
         if (!reader.Size(i, &size) || size > kMaxEntrySize) return E_FAIL;
         CreateDirs(target);
-        const std::wstring file = win32::Utf8ToWide(ResolvePathNoCase(target));
+        const std::wstring file = win32::NativeToWide(ResolvePathNoCase(target));
         win32::File out;
         // Truncated: a longer file left from before must not keep a stale tail after the entry's bytes.
         if (!out.Open(file, win32::File::Mode::CreateAlways)) {

@@ -13,11 +13,57 @@
 namespace win32 {
 
 std::string ToNativePath(std::wstring_view path) {
-    std::string s = WideToUtf8(path);
+    std::string s = WideToNativeBytes(path);
     for (auto& c : s) {
         if (c == '\\') c = '/';
     }
     return s;
+}
+
+std::string WideToNativeBytes(std::wstring_view path) {
+    // Bytes that were not UTF-8 in a file name travel as U+DC80..U+DCFF (see NativeToWide) and go back to
+    // the file system as the bytes they were; valid text never holds such lone surrogates.
+    std::string s;
+    s.reserve(path.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        const bool escaped = i < path.size() && path[i] >= 0xDC80 && path[i] <= 0xDCFF;
+        if (!escaped && i < path.size()) continue;
+        s += WideToUtf8(path.substr(start, i - start));
+        if (escaped) s.push_back(static_cast<char>(path[i] - 0xDC00));
+        start = i + 1;
+    }
+    return s;
+}
+
+std::wstring NativeToWide(std::string_view native) {
+    std::wstring out;
+    out.reserve(native.size());
+    size_t i = 0;
+    while (i < native.size()) {
+        // The longest valid UTF-8 sequence here, else one byte escaped.
+        const unsigned char c = static_cast<unsigned char>(native[i]);
+        size_t len = c < 0x80             ? 1
+                     : (c & 0xE0) == 0xC0 ? 2
+                     : (c & 0xF0) == 0xE0 ? 3
+                     : (c & 0xF8) == 0xF0 ? 4
+                                          : 0;
+        if (len > 1 && i + len <= native.size()) {
+            const std::wstring decoded = Utf8ToWide(native.substr(i, len));
+            if (decoded.size() == 1 && WideToUtf8(decoded) == native.substr(i, len)) {
+                out += decoded;
+                i += len;
+                continue;
+            }
+        } else if (len == 1) {
+            out.push_back(static_cast<wchar_t>(c));
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<wchar_t>(0xDC00 + c));
+        ++i;
+    }
+    return out;
 }
 
 File::~File() { Close(); }
@@ -38,7 +84,8 @@ bool File::Open(std::wstring_view path, Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
         case Mode::Read:
-            flags |= O_RDONLY;
+            // A FIFO would block the open until a writer comes; such files are refused below anyway.
+            flags |= O_RDONLY | O_NONBLOCK;
             break;
         case Mode::CreateAlways:
             flags |= O_WRONLY | O_CREAT | O_TRUNC;
@@ -54,12 +101,14 @@ bool File::Open(std::wstring_view path, Mode mode) {
         return false;
     }
     struct stat st {};
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // Only regular files are read: a FIFO, device or socket is no file of this program's.
+    if (fstat(fd_, &st) == 0 && (S_ISDIR(st.st_mode) || (mode == Mode::Read && !S_ISREG(st.st_mode)))) {
         ::close(fd_);
         fd_ = -1;
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    if (mode == Mode::Read) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 

@@ -10,8 +10,15 @@
 
 namespace win32 {
 
-// The file-system form of a wide path: UTF-8 with '\' turned into '/'.
+// The file-system form of a wide path: UTF-8 with '\' turned into '/'; U+DC80..U+DCFF become the single
+// bytes 0x80..0xFF they stand for (see NativeToWide).
 std::string ToNativePath(std::wstring_view path);
+
+// A file-system name as a wide string: UTF-8 is decoded, and every byte that is not part of valid UTF-8 is
+// kept as U+DC00 + byte (the "surrogate escape"), so ToNativePath gives back the very same bytes.
+std::wstring NativeToWide(std::string_view native);
+// UTF-8 of a wide text with escaped bytes given back as themselves (ToNativePath without the separators).
+std::string WideToNativeBytes(std::wstring_view path);
 
 class File {
 public:
