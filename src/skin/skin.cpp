@@ -10,6 +10,7 @@
 #include "package/format/guid_text.h"
 #include "package/format/picture_names.h"
 #include "package/format/skin_xml.h"
+#include "package/format/xml_text.h"
 #include "package/storage/db_file.h"
 #include "package/storage/db_folder.h"
 #include "package/storage/entry_name.h"
@@ -153,7 +154,8 @@ void CSkin::LoadSkinInfo() {
     std::string text(reinterpret_cast<const char*>(bytes.get()), length);
     text.resize(std::strlen(text.c_str()));
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // Through the guarded parser: a hostile skin.xml leaves the fields empty instead of exhausting the stack.
+    zuno::ParseXmlText(text, &doc);
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr) return;
     ChildValue(root, "name", &info.name);

@@ -233,14 +233,31 @@ TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {
     const uid_t nobody = 65534;
     // As root the program runs as another user where the case needs one, so the file system's checks apply.
     const uid_t runner = root ? nobody : static_cast<uid_t>(-1);
-    fs::permissions(dir_.Path(), fs::perms::all);
+    // The other user must reach the files: a folder of its own right below /tmp, not inside the run's
+    // private temporary folder.
+    char made[] = "/tmp/zuno-permissions-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const fs::path base = made;
+    struct Remove {
+        fs::path p;
+        ~Remove() {
+            std::error_code ec;
+            fs::permissions(p / "locked", fs::perms::owner_all, ec);
+            fs::remove_all(p, ec);
+        }
+    } removeBase{base};
+    fs::permissions(base, fs::perms::all);
+    auto copy = [&](const std::string& as) {
+        fs::copy_file(inputs_->Path() / "good.qsk", base / as);
+        return base / as;
+    };
     auto own = [&](const fs::path& p, uid_t uid) {
         if (root) {
             ASSERT_EQ(chown(p.c_str(), uid, uid), 0);
         }
     };
 
-    const fs::path readOnly = Copy("good.qsk", "read_only.qsk");
+    const fs::path readOnly = copy("read_only.qsk");
     own(readOnly, root ? nobody : getuid());
     chmod(readOnly.c_str(), 0444);
     Launch l{{"-E", readOnly.string(), "--RESETID"}, runner};
@@ -249,7 +266,7 @@ TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {
 
     if (root) {
         // Another user's file in a folder everybody may write: not replaced, not taken over.
-        const fs::path theirs = Copy("good.qsk", "theirs.qsk");
+        const fs::path theirs = copy("theirs.qsk");
         chmod(theirs.c_str(), 0644);
         Check("another user's file", theirs, Launch{{"-E", theirs.string(), "--RESETID"}, nobody}, 1,
               "Permission denied", true);
@@ -258,7 +275,7 @@ TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {
         EXPECT_EQ(st.st_uid, 0u);
     }
 
-    const fs::path lockedDir = dir_.Path() / "locked";
+    const fs::path lockedDir = base / "locked";
     fs::create_directories(lockedDir);
     const fs::path inLocked = lockedDir / "p.qsk";
     fs::copy_file(inputs_->Path() / "good.qsk", inLocked);
@@ -269,7 +286,7 @@ TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {
     chmod(lockedDir.c_str(), 0755);
 
     // Mode, owner and group stay; the process (root here) may keep them.
-    const fs::path kept = Copy("good.qsk", "kept.qsk");
+    const fs::path kept = copy("kept.qsk");
     own(kept, nobody);
     chmod(kept.c_str(), 0604);
     Check("mode and owner kept", kept, Launch{{"-E", kept.string(), "--RESETID"}}, 0, "", false);
@@ -282,8 +299,8 @@ TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {
     }
 
     // A link is written through: it stays a link and its target gets the new content.
-    const fs::path target = Copy("good.qsk", "target.qsk");
-    const fs::path link = dir_.Path() / "link.qsk";
+    const fs::path target = copy("target.qsk");
+    const fs::path link = base / "link.qsk";
     fs::create_symlink("target.qsk", link);
     Check("symbolic link", target, Launch{{"-E", link.string(), "--RESETID"}}, 0, "", false);
     EXPECT_TRUE(fs::is_symlink(link));

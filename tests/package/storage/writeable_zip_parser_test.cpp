@@ -68,18 +68,23 @@ TEST(WriteableZipParser, RejectsEmptyData) {
     EXPECT_EQ(parser->WriteEntry(L"a", reinterpret_cast<const BYTE*>("x"), 0), E_INVALIDARG);
 }
 
-// A package whose old entry cannot be read back is not replaced by a partial one.
+// A package that is refused (here: two directory records pointing at the same data) is not rewritten, and
+// no temporary file is left behind. Other entries are copied as stored, not inflated, so a damaged one
+// travels unchanged rather than failing the write.
 TEST(WriteableZipParser, FailureLeavesThePackageAsItWas) {
     testsupport::TempDir dir;
     const auto path = dir.Path() / "p.qsk";
     std::string bytes = ReadText(Fixture("infozip.qsk"));
-    bytes[30 + 8 + 20] ^= 0x55;  // damages the deflated data of the first entry, "skin.xml"
+    const size_t first = bytes.find("PK\x01\x02");
+    const size_t second = bytes.find("PK\x01\x02", first + 4);
+    ASSERT_NE(second, std::string::npos);
+    bytes.replace(second + 42, 4, bytes.substr(first + 42, 4));  // the second record's local header offset
     testsupport::WriteFileBytes(path, bytes);
     auto parser = zuno::OpenWriteableParser(path.wstring());
     ASSERT_TRUE(parser);
     EXPECT_EQ(parser->WriteEntry(L"new.xml", reinterpret_cast<const BYTE*>("x"), 1), E_FAIL);
     EXPECT_EQ(ReadText(path), bytes);
-    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"p.qsk"}));  // no temporary file left behind
+    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"p.qsk"}));
 
     std::filesystem::remove(path);
     EXPECT_EQ(parser->WriteEntry(L"new.xml", reinterpret_cast<const BYTE*>("x"), 1), E_FAIL);
