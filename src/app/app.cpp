@@ -8,6 +8,7 @@
 #include "platform/log/log.h"
 #include "platform/win32/file.h"
 #include "platform/win32/text.h"
+#include "text/freetype_engine.h"
 
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
     std::wstring line;
@@ -63,6 +64,11 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
     ConfigureLogOutputs();
     Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(args).c_str());
+
+    FTEnigne_Initialize();
+    struct TextEngineScope {
+        ~TextEngineScope() { FTEngine_Uninitialize(); }
+    } textEngine;
 
     if (args.size() > 1) {
         // Headless: no window system is touched on this path.

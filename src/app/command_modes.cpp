@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/export_mode.h"
 #include "package/storage/db_file.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/package_format.h"
@@ -96,5 +97,7 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
                         why);
         }
     }
+    why.clear();
+    if (!RunExportMode(options, path, &why)) return fail(why);
     return 1;
 }

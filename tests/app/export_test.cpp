@@ -1,0 +1,322 @@
+// The skin-info export run as the real program on packages made by Info-ZIP, Python's zipfile and
+// gsf createole from the built-in skin's sources; the outputs are read back with Pillow and configparser.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "imaging/bitmap32.h"
+#include "imaging/png_writer.h"
+#include "package/storage/db_file.h"
+#include "platform/win32/resource.h"
+#include "skin/preview_export.h"
+#include "skin/skin_export.h"
+#include "support/temp_dir.h"
+#include "text/freetype_engine.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+class Export : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FTEnigne_Initialize(); }
+
+    void SetUp() override {
+        src_ = dir_.Path() / "src";
+        fs::copy(fs::path(ZUNO_SOURCE_DIR) / "resources" / "default-skin", src_);
+        for (const auto& e : fs::directory_iterator(src_)) {
+            if (e.path().extension() != ".xml" && e.path().extension() != ".png") fs::remove(e.path());
+        }
+        pkg_ = ZipFolder(src_, "default.qsk");
+    }
+
+    Result Shell(const std::string& command) {
+        Result r;
+        const fs::path out = dir_.Path() / "stdout.txt", err = dir_.Path() / "stderr.txt";
+        const int rc =
+            std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
+        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = ReadFileBytes(out);
+        r.err = ReadFileBytes(err);
+        return r;
+    }
+    Result Run(const std::string& args) { return Shell(Quote(ZUNO_EXECUTABLE) + " " + args); }
+    std::string Py(const std::string& args) {
+        const Result r =
+            Shell("/usr/bin/python3 " + Quote(std::string(ZUNO_SOURCE_DIR) + "/tests/app/export_check.py") +
+                  " " + args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    SIZE PngSize(const fs::path& png) {
+        std::istringstream in(Py("size " + Quote(png.string())));
+        SIZE s{0, 0};
+        in >> s.cx >> s.cy;
+        return s;
+    }
+
+    // The folder zipped by Info-ZIP.
+    fs::path ZipFolder(const fs::path& folder, const std::string& name) {
+        const fs::path out = dir_.Path() / name;
+        const Result r =
+            Shell("cd " + Quote(folder.string()) + " && zip -q -X -r " + Quote(out.string()) + " .");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return out;
+    }
+
+    // The preview the program's own code draws from a package, in this process.
+    HBITMAP Preview(const fs::path& package, int count) {
+        zuno::RefPtr<zuno::CDBFile> file = zuno::MakeRef<zuno::CDBFile>(package.wstring());
+        EXPECT_TRUE(file->IsOpen());
+        return MakeCandidatePreview(GetModuleHandleW(nullptr), file, count);
+    }
+    SIZE PreviewSize(const fs::path& package, int count) {
+        HBITMAP b = Preview(package, count);
+        const SIZE s = Bmp32_GetSize(b);
+        if (b) DeleteObject(b);
+        return s;
+    }
+
+    testsupport::TempDir dir_;
+    fs::path src_, pkg_;
+};
+
+TEST_F(Export, SizedExportTakesTheNearestShapeFittedIntoTheBox) {
+    const SIZE sizes[3] = {PreviewSize(pkg_, 3), PreviewSize(pkg_, 5), PreviewSize(pkg_, 9)};
+    // The built-in skin's horizontal window grows with the candidates.
+    ASSERT_LT(sizes[0].cx, sizes[1].cx);
+    ASSERT_LT(sizes[1].cx, sizes[2].cx);
+    const int counts[3] = {3, 5, 9};
+    const SIZE boxes[] = {{300, 200}, {600, 60}, {120, 400}};
+    for (const SIZE box : boxes) {
+        SCOPED_TRACE(testing::Message() << box.cx << "," << box.cy);
+        const fs::path png = dir_.Path() / "out" / "sized.png";
+        const Result r = Run("-E " + Quote(pkg_.string()) + " -D " + Quote(png.string()) + " -S " +
+                             std::to_string(box.cx) + "," + std::to_string(box.cy));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const SIZE out = PngSize(png);
+        EXPECT_EQ(out.cx % 2, 0);
+        EXPECT_EQ(out.cy % 2, 0);
+        EXPECT_LE(out.cx, box.cx);
+        EXPECT_LE(out.cy, box.cy);
+        EXPECT_TRUE(out.cx >= box.cx - 2 || out.cy >= box.cy - 2) << out.cx << "x" << out.cy;
+        // No other picture is closer in shape to the box than the one the output was made from.
+        const int chosen = ChooseByAspect(box, sizes);
+        ASSERT_GE(chosen, 0);
+        const SIZE expected = ExportOutputSize(box, sizes[chosen]);
+        EXPECT_EQ(out.cx, expected.cx);
+        EXPECT_EQ(out.cy, expected.cy);
+        // Not blurred beyond what the scaling needs: against Pillow's bicubic resize of the unscaled picture.
+        HBITMAP unscaled = Preview(pkg_, counts[chosen]);
+        const fs::path unscaledPng = dir_.Path() / "unscaled.png";
+        ASSERT_EQ(SavePng(unscaledPng.wstring(), unscaled), 1);
+        DeleteObject(unscaled);
+        std::istringstream diffs(Py("compare " + Quote(png.string()) + " " + Quote(unscaledPng.string())));
+        for (int c = 0; c < 4; ++c) {
+            double d = 99;
+            diffs >> d;
+            EXPECT_LE(d, 3.0) << "channel " << c;
+        }
+        // The background's rounded corners stay transparent.
+        for (const auto& [x, y] :
+             {std::pair{0L, 0L}, {out.cx - 1, 0L}, {0L, out.cy - 1}, {out.cx - 1, out.cy - 1}}) {
+            EXPECT_EQ(Py("alpha " + Quote(png.string()) + " " + std::to_string(x) + " " + std::to_string(y)),
+                      "0\n");
+        }
+    }
+}
+
+TEST_F(Export, NaturalSizeIsTheFiveCandidateWindowPlusTwo) {
+    const SIZE five = PreviewSize(pkg_, 5);
+    ASSERT_GT(five.cx, 0);
+    // Without D the files go beside the package under its base name.
+    for (const char* size : {"", " -S 0,0", " -S 1,500", " -S abc"}) {
+        SCOPED_TRACE(size);
+        fs::remove(dir_.Path() / "default.png");
+        const Result r = Run("-E " + Quote(pkg_.string()) + size);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const SIZE out = PngSize(dir_.Path() / "default.png");
+        EXPECT_EQ(out.cx, five.cx + 2);
+        EXPECT_EQ(out.cy, five.cy + 2);
+        EXPECT_TRUE(fs::exists(dir_.Path() / "default.ini"));
+    }
+}
+
+TEST_F(Export, IniHoldsTheHeaderAndFoldersAreCreated) {
+    const fs::path png = dir_.Path() / "new" / "deep" / "folder" / "x.png";
+    Result r = Run("-E " + Quote(pkg_.string()) + " -D " + Quote(png.string()) + " -S 300,200");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(png));
+    EXPECT_EQ(Py("ini " + Quote((png.parent_path() / "x.ini").string())),
+              "INFO|id|5B0F3E2A-9C4D-4A71-8E26-3D91C7A0B845\nINFO|name|默认皮肤\nINFO|auther|Brimo\n"
+              "INFO|version1|3.0.0.1\nINFO|version2|1.0\n");
+    // A skin.xml without a root version gives 0.0; an existing INI keeps its other sections.
+    std::string xml = ReadFileBytes(src_ / "skin.xml");
+    xml.replace(xml.find("<Skin version=\"1.0\">"), 20, "<Skin>");
+    WriteFileBytes(src_ / "skin.xml", xml);
+    const fs::path old = ZipFolder(src_, "old.qsk");
+    const fs::path ini = dir_.Path() / "gallery" / "old.ini";
+    fs::create_directories(ini.parent_path());
+    WriteFileBytes(ini, "[Gallery]\r\nrating=5\r\n");
+    r = Run("-E " + Quote(old.string()) + " -D " + Quote((dir_.Path() / "gallery" / "old.png").string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = Py("ini " + Quote(ini.string()));
+    EXPECT_NE(text.find("Gallery|rating|5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INFO|version2|0.0\n"), std::string::npos) << text;
+}
+
+TEST_F(Export, PackagesFromOtherToolsExport) {
+    const fs::path reference = dir_.Path() / "reference.png";
+    ASSERT_EQ(Run("-E " + Quote(pkg_.string()) + " -D " + Quote(reference.string())).status, 0);
+    const std::string referenceBytes = ReadFileBytes(reference);
+
+    // Python's zipfile writing to a stream it cannot seek: every entry has a data descriptor.
+    const fs::path described = dir_.Path() / "described.qsk";
+    WriteFileBytes(
+        dir_.Path() / "descriptors.py",
+        "import io, os, sys, zipfile\n"
+        "class Stream(io.RawIOBase):\n"
+        "    def __init__(self, f): self.f = f\n"
+        "    def writable(self): return True\n"
+        "    def seekable(self): return False\n"
+        "    def write(self, b): return self.f.write(b)\n"
+        "with open(sys.argv[2], 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for n in sorted(os.listdir(sys.argv[1])):\n"
+        "        with open(os.path.join(sys.argv[1], n), 'rb') as src, z.open(n, 'w') as dst:\n"
+        "            dst.write(src.read())\n"
+        "assert all(i.flag_bits & 8 for i in zipfile.ZipFile(sys.argv[2]).infolist())\n");
+    Result made = Shell("/usr/bin/python3 " + Quote((dir_.Path() / "descriptors.py").string()) + " " +
+                        Quote(src_.string()) + " " + Quote(described.string()));
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    // A compound document from gsf createole (converted to ZIP in place before the export).
+    const fs::path compound = dir_.Path() / "compound.qsk";
+    std::string files;
+    for (const auto& e : fs::directory_iterator(src_)) files += " " + Quote(e.path().filename().string());
+    made = Shell("cd " + Quote(src_.string()) + " && gsf createole " + Quote(compound.string()) + files);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    // Entry names in another letter case than the pictures' references.
+    const fs::path upper = dir_.Path() / "upper";
+    fs::copy(src_, upper);
+    for (const auto& e : fs::directory_iterator(upper)) {
+        std::string name = e.path().filename().string();
+        if (e.path().extension() != ".png") continue;
+        std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+        fs::rename(e.path(), upper / name);
+    }
+    const fs::path upperPkg = ZipFolder(upper, "upper.qsk");
+
+    const struct {
+        fs::path package;
+        bool samePicture;
+    } cases[] = {{described, true}, {compound, true}, {upperPkg, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package.filename().string());
+        const fs::path png = dir_.Path() / "o" / (c.package.stem().string() + ".png");
+        const Result r = Run("-E " + Quote(c.package.string()) + " -D " + Quote(png.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFileBytes(png) == referenceBytes, c.samePicture);
+        EXPECT_TRUE(fs::exists(png.parent_path() / (c.package.stem().string() + ".ini")));
+    }
+}
+
+TEST_F(Export, PreviewsThatCannotBeDrawnStillGiveBothFilesAndAWarning) {
+    // Broken pictures, and a package with nothing but skin.xml.
+    const fs::path broken = dir_.Path() / "broken";
+    fs::copy(src_, broken);
+    for (const auto& e : fs::directory_iterator(broken)) {
+        if (e.path().extension() == ".png") WriteFileBytes(e.path(), "\x89PNG\r\n\x1a\n garbage");
+    }
+    const fs::path brokenPkg = ZipFolder(broken, "broken.qsk");
+    const fs::path bare = dir_.Path() / "bare";
+    fs::create_directory(bare);
+    fs::copy(src_ / "skin.xml", bare / "skin.xml");
+    const fs::path barePkg = ZipFolder(bare, "bare.qsk");
+
+    const struct {
+        fs::path package;
+        bool warned;
+    } cases[] = {{brokenPkg, false}, {barePkg, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package.filename().string());
+        const fs::path png = dir_.Path() / "o" / "x.png";
+        fs::remove(png);
+        const Result r =
+            Run("-E " + Quote(c.package.string()) + " -D " + Quote(png.string()) + " -S 300,200");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warned) << r.err;
+        EXPECT_GT(PngSize(png).cx, 0);
+        EXPECT_NE(Py("ini " + Quote((dir_.Path() / "o" / "x.ini").string())).find("INFO|name|默认皮肤"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Export, BrokenPackagesWriteNothingAndSaySoOnce) {
+    const std::string good = ReadFileBytes(pkg_);
+    std::string random(5000, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
+    const fs::path noSkin = dir_.Path() / "noskin";
+    fs::copy(src_, noSkin);
+    fs::remove(noSkin / "skin.xml");
+    const fs::path invalid = dir_.Path() / "invalid";
+    fs::copy(src_, invalid);
+    WriteFileBytes(invalid / "skin.xml", "this is { not xml");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.qsk", ""},
+        {"truncated.qsk", good.substr(0, good.size() / 2)},
+        {"random.qsk", random},
+        {"noskin.qsk", ReadFileBytes(ZipFolder(noSkin, "n.qsk"))},
+        {"invalid.qsk", ReadFileBytes(ZipFolder(invalid, "i.qsk"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_.Path() / "bad" / c.name;
+        fs::create_directories(file.parent_path());
+        WriteFileBytes(file, c.bytes);
+        const fs::path out = dir_.Path() / "badout";
+        const Result r =
+            Run("-E " + Quote(file.string()) + " -D " + Quote((out / "x.png").string()) + " -S 300,200");
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("zuno-skin-editor: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(ReadFileBytes(file), c.bytes);
+        // Nothing beside the package either.
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++files;
+        EXPECT_EQ(files, static_cast<size_t>(&c - cases + 1));
+    }
+    // A target that cannot be written: a folder below a plain file.
+    WriteFileBytes(dir_.Path() / "plain", "x");
+    const Result r =
+        Run("-E " + Quote(pkg_.string()) + " -D " + Quote((dir_.Path() / "plain" / "x.png").string()));
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("could not write"), std::string::npos) << r.err;
+}
+
+}  // namespace
