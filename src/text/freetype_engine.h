@@ -117,7 +117,6 @@ private:
     uint32_t descriptionStamp_ = 0;
     uint32_t nextId_ = 1;
     uint8_t correction_[4][256];
-    double scale_[3] = {1.0, 1.0, 1.0};
     std::vector<std::wstring> lastRunFaces_;
 };
 

@@ -101,7 +101,7 @@ void CTimerHooker::OnTimer(UINT id) {
 
 // ---- CClockWorker ----
 
-CTimerService::CClockWorker::CClockWorker(DWORD threadId) : threadId_(threadId) {
+CTimerService::CClockWorker::CClockWorker() {
     InitializeCriticalSection(&cs_);
     WNDCLASSEXW wc;
     if (!GetClassInfoExW(nullptr, kClockWindowClass, &wc)) {
@@ -196,7 +196,7 @@ HRESULT CTimerService::Register(CTimerStub* stub) {
     {
         CCritSecLock lock(cs_);
         CClockWorker*& slot = workers_[GetCurrentThreadId()];
-        if (!slot) slot = new CClockWorker(GetCurrentThreadId());
+        if (!slot) slot = new CClockWorker();
         worker = slot;
     }
     return worker->Add(stub);

@@ -88,10 +88,11 @@ public:
     HRESULT Register(CTimerStub* stub);
     HRESULT Unregister(CTimerStub* stub);
 
-    // One thread's clock: a hidden message-only window with the 20 ms system timer.
+    // One thread's clock: a hidden message-only window with the 20 ms system timer, made on the thread
+    // it serves.
     class CClockWorker {
     public:
-        explicit CClockWorker(DWORD threadId);
+        CClockWorker();
         ~CClockWorker();
         HRESULT Add(CTimerStub* stub);
         HRESULT Remove(CTimerStub* stub);
@@ -102,7 +103,6 @@ public:
     private:
         static LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-        DWORD threadId_;
         HWND hwnd_ = nullptr;
         CRITICAL_SECTION cs_;
         std::set<zuno::RefPtr<CTimerStub>> active_;

@@ -70,13 +70,12 @@ struct FontSystem {
     std::map<std::tuple<std::wstring, int, bool, bool>, GdiFontFace*> resolved;
 };
 
+// $ZUNO_FONTCONFIG_ALIASES, else the file among the program's data files.
 std::string AliasFilePath() {
     if (const char* env = std::getenv("ZUNO_FONTCONFIG_ALIASES"); env && *env) return env;
-    const std::string built = std::string(ZUNO_RESOURCE_DIR) + "/fontconfig/zuno-aliases.conf";
-    if (!std::string(ZUNO_RESOURCE_DIR).empty() && access(built.c_str(), R_OK) == 0) return built;
-    const std::string program = ToNativePath(GetProgramPath());
-    const std::string folder = program.substr(0, program.find_last_of('/'));
-    return folder + "/../share/zuno-skin-editor/fontconfig/zuno-aliases.conf";
+    const std::wstring data = GetProgramDataFolder();
+    if (data.empty()) return {};
+    return ToNativePath(data) + "/fontconfig/zuno-aliases.conf";
 }
 
 FontSystem& Fonts() {
@@ -86,8 +85,8 @@ FontSystem& Fonts() {
         // process and are not ours to release.
         ZUNO_LSAN_DISABLE();
         s->config = FcInitLoadConfigAndFonts();
-        if (s->config) {
-            const std::string aliases = AliasFilePath();
+        const std::string aliases = AliasFilePath();
+        if (s->config && !aliases.empty()) {
             FcConfigParseAndLoad(s->config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
             s->aliases = FcConfigCreate();
             if (s->aliases && !FcConfigParseAndLoad(

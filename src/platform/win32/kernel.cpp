@@ -129,6 +129,13 @@ std::wstring GetProgramPath() {
     return win32::Utf8ToWide(std::string_view(buf, static_cast<size_t>(n)));
 }
 
+std::wstring GetProgramDataFolder() {
+    const std::wstring program = GetProgramPath();
+    const size_t slash = program.find_last_of(L'/');
+    if (slash == std::wstring::npos) return {};
+    return program.substr(0, slash + 1) + win32::Utf8ToWide(ZUNO_DATA_FROM_PROGRAM);
+}
+
 std::string LibraryFileNameFor(const wchar_t* name) {
     std::string n = win32::WideToUtf8(name ? name : L"");
     if (n.find('/') != std::string::npos) return n;

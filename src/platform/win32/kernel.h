@@ -64,6 +64,11 @@ DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
 // Full path of the running program.
 std::wstring GetProgramPath();
+// The folder of the files the program reads at run time (its fontconfig aliases, …), found from the
+// program's own location, never from where it was built: the installation puts it at the same place
+// relative to the program folder as the build tree does, so a moved installation still finds it.
+// Without a trailing separator; empty when the program's path is unknown.
+std::wstring GetProgramDataFolder();
 
 // Dynamic libraries. A Windows name "name.dll" is looked up as "libname.so" on the normal search path;
 // a name with a folder is used as it is.

@@ -1,8 +1,9 @@
-// The entry point of every test program. A run gets a private folder of its own, removed when it ends,
+// Linked into every test program (GoogleTest, Qt Test and the corpus replays). While statics are
+// initialised, before any test or toolkit reads its environment, the run gets a private folder of its own
 // that stands in for the temporary folder and the user's runtime, data and configuration folders, and a
-// settings block name of its own, so two runs of the tests at once (in one build tree or two) never meet
-// in each other's files, lock files or shared objects, nor in the user's.
-#include <gtest/gtest.h>
+// settings block name of its own; the folder is removed when the program ends. So two runs of the tests
+// at once (in one build tree or two) never meet in each other's files, lock files, settings or shared
+// objects, nor in the user's.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +16,13 @@ namespace {
 class RunFolders {
 public:
     RunFolders() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zuno-test-run-XXXXXX").string();
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "zuno-test-run-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("zuno tests: cannot make the run's folder");
-            std::exit(2);
+            std::_Exit(2);
         }
         root_ = pattern;
         Use("TMPDIR", "tmp");
@@ -27,7 +31,7 @@ public:
         Use("XDG_CONFIG_HOME", "config");
         setenv("ZUNO_IMESHARE_NAME", ("ZUNO_TEST_RUN_" + std::to_string(creator_)).c_str(), 1);
     }
-    // Only the process that made the folder removes it: a forked child leaving early must not.
+    // Only the process that made the folder removes it: a forked child that exits must not.
     ~RunFolders() {
         if (getpid() != creator_) return;
         std::error_code ec;
@@ -39,8 +43,9 @@ public:
 private:
     void Use(const char* variable, const char* folder) {
         const std::filesystem::path path = root_ / folder;
-        std::filesystem::create_directory(path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        std::error_code ec;
+        std::filesystem::create_directory(path, ec);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
         setenv(variable, path.c_str(), 1);
     }
 
@@ -48,10 +53,6 @@ private:
     pid_t creator_ = getpid();
 };
 
-}  // namespace
+const RunFolders runFolders;
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    RunFolders folders;
-    return RUN_ALL_TESTS();
-}
+}  // namespace

@@ -1,0 +1,94 @@
+// The installed program: `cmake --install` puts the executable and its run-time files into a prefix, and
+// a moved copy of that prefix still finds them from the program's own location.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a command without the alias-file override; its exit status and standard output.
+int RunCommand(const std::string& command, std::string* out = nullptr) {
+    FILE* p = popen(("env -u ZUNO_FONTCONFIG_ALIASES " + command + " 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) text.append(buffer, n);
+    const int rc = pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+struct Resolved {
+    std::string file;
+    int inked = 0;
+};
+
+// Face name → what the font probe reports for it.
+std::map<std::string, Resolved> Probe(const fs::path& probe, const std::string& faces) {
+    std::string out;
+    EXPECT_EQ(RunCommand(Quote(probe.string()) + " " + faces, &out), 0) << out;
+    std::map<std::string, Resolved> result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t a = line.find('\t'), b = line.rfind('\t');
+        if (a == std::string::npos || a == b) continue;
+        result[line.substr(0, a)] = {line.substr(a + 1, b - a - 1), std::stoi(line.substr(b + 1))};
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
+    testsupport::TempDir dir;
+    const fs::path prefix = dir.Path() / "prefix";
+    std::string out;
+    ASSERT_EQ(
+        RunCommand(Quote(ZUNO_CMAKE) + " --install " + Quote(ZUNO_BINARY_DIR) + " --prefix " + Quote(prefix),
+                   &out),
+        0)
+        << out;
+    const fs::path aliases = "share/zuno-skin-editor/fontconfig/zuno-aliases.conf";
+    ASSERT_TRUE(fs::is_regular_file(prefix / "bin/zuno-skin-editor"));
+    ASSERT_TRUE(fs::is_regular_file(prefix / aliases));
+
+    const fs::path moved = dir.Path() / "elsewhere" / "zuno";
+    fs::create_directories(moved.parent_path());
+    fs::rename(prefix, moved);
+    EXPECT_EQ(RunCommand(Quote((moved / "bin/zuno-skin-editor").string()) + " --version", &out), 0) << out;
+
+    // A program in the moved bin/ resolves the Windows family names skins use to the Chinese faces and
+    // draws Chinese text with them.
+    const fs::path probe = moved / "bin/zuno_font_probe";
+    fs::copy_file(ZUNO_FONT_PROBE, probe);
+    auto faces = Probe(probe, "宋体 微软雅黑 SimSun");
+    EXPECT_EQ(faces["宋体"].file, "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc");
+    EXPECT_EQ(faces["SimSun"].file, "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc");
+    EXPECT_EQ(faces["微软雅黑"].file, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    for (const auto& [name, resolved] : faces) EXPECT_GT(resolved.inked, 40) << name;
+
+    // Without the moved installation's alias file the names no longer reach those faces, so the file
+    // above was the one found beside the program (not one in the source or build tree).
+    fs::remove(moved / aliases);
+    faces = Probe(probe, "宋体 微软雅黑");
+    EXPECT_EQ(faces.size(), 2u);
+    for (const auto& [name, resolved] : faces)
+        EXPECT_EQ(resolved.file.find("CJK"), std::string::npos) << name;
+}
