@@ -37,7 +37,8 @@ bool RunExportMode(const CommandLineOptions& options, const std::wstring& path, 
     ExportReport report;
     const int done = ExportSkinInfo(type, path, target, size[0], size[1], &report);
     if (!report.warning.empty())
-        std::fprintf(stderr, "zuno-skin-editor: warning: %s\n", win32::WideToNativeBytes(report.warning).c_str());
+        std::fprintf(stderr, "zuno-skin-editor: warning: %s\n",
+                     win32::WideToNativeBytes(report.warning).c_str());
     if (done == 1) return true;
     *why = report.error.empty() ? L"the export of " + path + L" failed" : report.error;
     return false;
