@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "platform/win32/file.h"
 #include "platform/win32/text.h"
 #include "skin/skin_export.h"
 
@@ -37,7 +38,8 @@ bool RunExportMode(const CommandLineOptions& options, const std::wstring& path, 
     ExportReport report;
     const int done = ExportSkinInfo(type, path, target, size[0], size[1], &report);
     if (!report.warning.empty())
-        std::fprintf(stderr, "zuno-skin-editor: warning: %s\n", win32::WideToNativeBytes(report.warning).c_str());
+        std::fprintf(stderr, "zuno-skin-editor: warning: %s\n",
+                     win32::WideToNativeBytes(report.warning).c_str());
     if (done == 1) return true;
     *why = report.error.empty() ? L"the export of " + path + L" failed" : report.error;
     return false;
