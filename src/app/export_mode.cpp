@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "platform/win32/file.h"
 #include "platform/win32/text.h"
 #include "skin/skin_export.h"
 
