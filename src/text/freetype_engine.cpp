@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 #include "imaging/bitmap32.h"
 #include "platform/log/log.h"
@@ -23,7 +24,18 @@ using CCriticalSectionLock = CCritSecLock;
 
 namespace {
 
-CFreeTypeFontEngine* g_engine = nullptr;
+// The process's engine. Start and end are serialised by `life`; users copy the pointer under `slot` and
+// keep their copy for the call, so an engine ended on one thread lives until a measure on another returns.
+struct EngineSingleton {
+    std::mutex life;
+    std::mutex slot;
+    zuno::RefPtr<CFreeTypeFontEngine> engine;
+};
+
+EngineSingleton& Singleton() {
+    static EngineSingleton* singleton = new EngineSingleton();  // lives to the end of the process
+    return *singleton;
+}
 
 constexpr uint32_t kDescriptionSweepAt = 100;
 constexpr size_t kDescriptionsKept = 10;
@@ -651,9 +663,15 @@ std::vector<std::wstring> CFreeTypeFontEngine::LastRunFaces() {
 
 int FTEnigne_Initialize() {
     TraceScope trace(L"FTEnigne_Initialize");
-    if (g_engine) return 0;
-    g_engine = new CFreeTypeFontEngine;
-    g_engine->FontLInit();
+    EngineSingleton& s = Singleton();
+    std::lock_guard<std::mutex> life(s.life);
+    if (FTEngine_Get()) return 0;
+    zuno::RefPtr<CFreeTypeFontEngine> engine = zuno::MakeRef<CFreeTypeFontEngine>();
+    engine->FontLInit();
+    {
+        std::lock_guard<std::mutex> slot(s.slot);
+        s.engine = std::move(engine);
+    }
     // Warm the caches with a two-character sample.
     LOGFONTW log;
     log.lfHeight = -16;
@@ -672,16 +690,26 @@ int FTEnigne_Initialize() {
 
 void FTEngine_Uninitialize() {
     TraceScope trace(L"FTEngine_Uninitialize");
-    delete g_engine;
-    g_engine = nullptr;
+    EngineSingleton& s = Singleton();
+    std::lock_guard<std::mutex> life(s.life);
+    zuno::RefPtr<CFreeTypeFontEngine> ended;
+    {
+        std::lock_guard<std::mutex> slot(s.slot);
+        ended = std::move(s.engine);
+    }
 }
 
-CFreeTypeFontEngine* FTEngine_Get() { return g_engine; }
+zuno::RefPtr<CFreeTypeFontEngine> FTEngine_Get() {
+    EngineSingleton& s = Singleton();
+    std::lock_guard<std::mutex> slot(s.slot);
+    return s.engine;
+}
 
 BOOL FTEngine_GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
-    if (!g_engine) return FALSE;
+    const zuno::RefPtr<CFreeTypeFontEngine> engine = FTEngine_Get();
+    if (!engine) return FALSE;
     try {
-        return g_engine->GetTextExtentPoint32(hdc, text, length, size);
+        return engine->GetTextExtentPoint32(hdc, text, length, size);
     } catch (const std::exception&) {
         Log(LOG_LEVEL_ERROR, L"FTEngine_GetTextExtentPoint32异常");
         return FALSE;
@@ -689,9 +717,10 @@ BOOL FTEngine_GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size
 }
 
 HBITMAP FTEngine_GetTextRender(HDC hdc, LPCWSTR text, int length, RECT* margins) {
-    if (!g_engine) return nullptr;
+    const zuno::RefPtr<CFreeTypeFontEngine> engine = FTEngine_Get();
+    if (!engine) return nullptr;
     try {
-        return g_engine->GetTextRender(hdc, text, length, margins);
+        return engine->GetTextRender(hdc, text, length, margins);
     } catch (const std::exception&) {
         Log(LOG_LEVEL_ERROR, L"FTEngine_GetTextRender异常");
         return nullptr;

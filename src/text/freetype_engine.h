@@ -66,10 +66,10 @@ public:
     bool verticalLoaded = false;
 };
 
-class CFreeTypeFontEngine {
+class CFreeTypeFontEngine : public zuno::RefCounted<> {
 public:
     CFreeTypeFontEngine();
-    ~CFreeTypeFontEngine();
+    ~CFreeTypeFontEngine() override;
     CFreeTypeFontEngine(const CFreeTypeFontEngine&) = delete;
     CFreeTypeFontEngine& operator=(const CFreeTypeFontEngine&) = delete;
 
@@ -128,5 +128,6 @@ BOOL FTEngine_GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size
 // A new 32-bit bitmap with the text in the context's text colour on transparency, or null; `margins`
 // receives (left, top, right, bottom) between the bitmap edge and the text box.
 HBITMAP FTEngine_GetTextRender(HDC hdc, LPCWSTR text, int length, RECT* margins);
-// The engine, or null before FTEnigne_Initialize.
-CFreeTypeFontEngine* FTEngine_Get();
+// The engine, or null before FTEnigne_Initialize and after FTEngine_Uninitialize. Start, end and use are safe
+// from any thread: a caller's pointer keeps the engine alive while it works.
+zuno::RefPtr<CFreeTypeFontEngine> FTEngine_Get();

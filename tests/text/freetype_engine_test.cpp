@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -239,6 +241,49 @@ TEST_F(Engine, DescriptionsAreSweptToTheMostRecentTen) {
     SIZE again;
     ASSERT_TRUE(FTEngine_GetTextExtentPoint32(c.dc, L"Hello", 5, &again));
     EXPECT_GT(again.cx, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine started and ended on two threads while two others measure: a measure runs on a live engine
+// or reports that there is none, and no ended engine is ever touched (the sanitizers would say).
+TEST_F(Engine, StartAndEndAreSafeWhileOtherThreadsMeasure) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> measured{0};
+    std::vector<std::thread> measurers;
+    for (int t = 0; t < 2; ++t) {
+        measurers.emplace_back([&] {
+            Context c(L"SimSun");
+            while (!stop) {
+                SIZE size{};
+                if (FTEngine_GetTextExtentPoint32(c.dc, L"中A", 2, &size)) {
+                    EXPECT_GT(size.cx, 0);
+                    ++measured;
+                }
+            }
+        });
+    }
+    std::vector<std::thread> owners;
+    for (int t = 0; t < 2; ++t) {
+        owners.emplace_back([] {
+            for (int i = 0; i < 4; ++i) {
+                FTEnigne_Initialize();
+                FTEngine_Uninitialize();
+            }
+        });
+    }
+    for (std::thread& t : owners) t.join();
+    EXPECT_EQ(FTEngine_Get(), nullptr);
+    FTEnigne_Initialize();
+    const zuno::RefPtr<CFreeTypeFontEngine> engine = FTEngine_Get();
+    ASSERT_NE(engine, nullptr);
+    while (measured == 0) std::this_thread::yield();  // the live engine answers the measurers
+    stop = true;
+    for (std::thread& t : measurers) t.join();
+    FTEnigne_Initialize();  // started already: the same engine stays
+    EXPECT_EQ(FTEngine_Get(), engine);
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ struct State {
     POINT cursorPos{0, 0};
     // Contexts handed out by GetDC and BeginPaint, with the window they belong to.
     std::map<HDC, HWND> windowDcs;
+    std::function<void(HWND)> surfaceChanged;
 };
 
 State& S() {
@@ -154,6 +155,16 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId) {
 
 std::shared_ptr<ThreadQueue> CurrentQueue() { return QueueOf(GetCurrentThreadId()); }
 
+// Tells the surface hook (outside the lock: it may read the surface) that a window's surface changed.
+void NotifySurfaceChanged(HWND hwnd) {
+    std::function<void(HWND)> hook;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        hook = S().surfaceChanged;
+    }
+    if (hook) hook(hwnd);
+}
+
 // Tick counts wrap; compare by signed distance.
 bool IsDue(DWORD due, DWORD now) { return static_cast<int32_t>(now - due) >= 0; }
 
@@ -167,10 +178,16 @@ void Wake(const std::shared_ptr<ThreadQueue>& q) {
     if (hook) hook();
 }
 
+// The procedure is read under the lock (another thread may be subclassing the window) and called without
+// it, so that the procedure can call back into the stand-in.
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<Window> w = Find(hwnd);
-    if (!w || !w->proc) return 0;
-    return w->proc(hwnd, message, wParam, lParam);
+    WNDPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        std::shared_ptr<Window> w = FindLocked(hwnd);
+        if (w) proc = w->proc;
+    }
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
 bool IsSameOrChild(HWND filter, HWND hwnd) {
@@ -540,17 +557,20 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
 }
 
 HWND GetParent(HWND hwnd) {
-    std::shared_ptr<Window> w = Find(hwnd);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
     return w ? w->parent : nullptr;
 }
 
 BOOL IsMessageOnlyWindow(HWND hwnd) {
-    std::shared_ptr<Window> w = Find(hwnd);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
     return w && w->messageOnly ? TRUE : FALSE;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    std::shared_ptr<Window> w = Find(hwnd);
+    std::lock_guard<std::mutex> lock(S().mutex);
+    std::shared_ptr<Window> w = FindLocked(hwnd);
     if (!w) return 0;
     if (processId) *processId = GetCurrentProcessId();
     return w->threadId;
@@ -622,6 +642,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         SendMessageW(hwnd, WM_SIZE, 0,
                      MAKELPARAM(static_cast<WORD>(after.right - after.left),
                                 static_cast<WORD>(after.bottom - after.top)));
+        NotifySurfaceChanged(hwnd);
     }
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
@@ -1004,13 +1025,17 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
+    HWND painted = nullptr;
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         auto it = S().windowDcs.find(dc);
         if (it == S().windowDcs.end()) return 0;
+        painted = it->second;
         S().windowDcs.erase(it);
     }
     DeleteDC(dc);
+    // Whatever the context drew is on the surface now.
+    NotifySurfaceChanged(painted);
     return 1;
 }
 
@@ -1280,6 +1305,11 @@ void SetMessageWakeupHook(std::function<void()> hook) {
     std::shared_ptr<ThreadQueue> q = CurrentQueue();
     std::lock_guard<std::mutex> lock(q->mutex);
     q->wakeup = std::move(hook);
+}
+
+void SetSurfaceChangedHook(std::function<void(HWND hwnd)> hook) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().surfaceChanged = std::move(hook);
 }
 
 HBITMAP GetWindowSurface(HWND hwnd) {

@@ -328,6 +328,11 @@ int RunMessageLoopUntilIdle();
 // Called (on any thread) when a message is posted or sent to the calling thread's queue or a timer is set
 // there, so that a sleeping loop can wake up. An empty function removes the hook.
 void SetMessageWakeupHook(std::function<void()> hook);
+// Called (on the thread that painted or resized) after a context of a window's surface is released (by
+// EndPaint or ReleaseDC: something may have been drawn) and after a window's size changes (the next
+// GetWindowSurface gives a surface of the new size), so that whoever shows the surface can repaint without
+// polling. Process-wide; an empty function removes the hook.
+void SetSurfaceChangedHook(std::function<void(HWND hwnd)> hook);
 // The surface the window's contexts draw on (created on first need; replaced when the size changes), or
 // none for a bad handle. The window owns it.
 HBITMAP GetWindowSurface(HWND hwnd);

@@ -378,3 +378,35 @@ TEST_F(User32, LeaveTrackingPostsOneLeaveWhenThePointerGoesOut) {
     win32::RunMessageLoopUntilIdle();
     EXPECT_EQ(trace, (std::vector<std::string>{"m:msg675:0"}));
 }
+
+// Whoever shows a surface hears when it was painted or resized, with the window's handle, on the thread
+// that did it; a move, a memory context or a removed hook says nothing.
+TEST_F(User32, TheSurfaceHookHearsPaintsAndResizes) {
+    HWND h = Make(L"hooked", nullptr, WS_VISIBLE);
+    win32::RunMessageLoopUntilIdle();  // the first paint, before the hook
+    std::vector<std::pair<HWND, std::string>> heard;
+    const std::thread::id self = std::this_thread::get_id();
+    win32::SetSurfaceChangedHook([&](HWND hwnd) {
+        EXPECT_EQ(std::this_thread::get_id(), self);
+        // The hook may read the surface: the stand-in's lock is not held.
+        BITMAP view{};
+        GetObjectW(win32::GetWindowSurface(hwnd), sizeof(view), &view);
+        heard.emplace_back(hwnd, std::to_string(view.bmWidth) + "x" + std::to_string(view.bmHeight));
+    });
+    InvalidateRect(h, nullptr, FALSE);
+    win32::RunMessageLoopUntilIdle();  // WM_PAINT: BeginPaint/EndPaint
+    SetWindowPos(h, nullptr, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(h, nullptr, 0, 0, 40, 30, SWP_NOMOVE | SWP_NOZORDER);
+    HDC memory = CreateCompatibleDC(nullptr);
+    ReleaseDC(h, memory);
+    DeleteDC(memory);
+    HDC dc = GetDC(h);
+    ReleaseDC(h, dc);
+    win32::SetSurfaceChangedHook({});
+    InvalidateRect(h, nullptr, FALSE);
+    win32::RunMessageLoopUntilIdle();
+    // The paint, the resize, the GetDC/ReleaseDC pair; the repaint the resize asked for ran after the hook
+    // was removed.
+    const std::vector<std::pair<HWND, std::string>> expected{{h, "100x50"}, {h, "40x30"}, {h, "40x30"}};
+    EXPECT_EQ(heard, expected);
+}
