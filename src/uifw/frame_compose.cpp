@@ -1,6 +1,8 @@
 #include "uifw/frame_compose.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "imaging/utility/hdc.h"
 #include "uifw/coord_math.h"
@@ -44,12 +46,7 @@ struct Composer {
     bool forced;
 
     // Paints `frame` with opacity `alpha` when it takes part, then its children with `factor`.
-    void Visit(CKXFrame* frame, const RECT& parentClip, int alpha, double factor) {
-        VisitWithFactor(frame, parentClip, alpha, factor);
-    }
-    void VisitRoot(CKXFrame* root, const RECT& clip, int alpha) { VisitWithFactor(root, clip, alpha, 1.0); }
-
-    void VisitWithFactor(CKXFrame* frame, const RECT& parentClip, int alpha, double factor) {
+    void Visit(CKXFrame* frame, const RECT& parentClip, int alpha, const OpacityFactor& factor) {
         const bool window = IsWindowFrame(frame);
         if (!frame->IsVisible() && !window) return;
         const RECT wr = frame->GetWindowRectValue();
@@ -65,8 +62,7 @@ struct Composer {
         for (CKXFrame* child : children) {
             BYTE a = 255;
             child->GetAlphaValue(&a);
-            const double effective = a * factor;
-            Visit(child, clip, static_cast<int>(effective), effective / 255.0);
+            Visit(child, clip, factor.Apply(a), factor.Then(a));
         }
     }
 
@@ -96,6 +92,28 @@ struct Composer {
 
 }  // namespace
 
+BYTE OpacityFactor::Apply(BYTE alpha) const {
+    return static_cast<BYTE>(static_cast<unsigned __int128>(alpha) * num / den);
+}
+
+OpacityFactor OpacityFactor::Then(BYTE alpha) const {
+    unsigned __int128 n = static_cast<unsigned __int128>(num) * alpha;
+    unsigned __int128 d = static_cast<unsigned __int128>(den) * 255;
+    unsigned __int128 a = n, b = d;
+    while (b != 0) a = std::exchange(b, a % b);
+    if (a > 1) {
+        n /= a;
+        d /= a;
+    }
+    // Beyond about seven translucent generations the fraction may no longer fit; both parts are then
+    // halved (rounding down), which moves the factor by far less than a byte can show.
+    while (d > UINT64_MAX / 256) {
+        n >>= 1;
+        d >>= 1;
+    }
+    return OpacityFactor{static_cast<uint64_t>(n), static_cast<uint64_t>(d)};
+}
+
 bool IsWindowFrame(CKXFrame* frame) { return dynamic_cast<CKXWindow*>(frame) != nullptr; }
 
 HRESULT ComposeFrameTree(CKXFrame* root, IPaintContext* target, HDC windowDc, const RECT& clip, bool forced) {
@@ -104,7 +122,7 @@ HRESULT ComposeFrameTree(CKXFrame* root, IPaintContext* target, HDC windowDc, co
     BYTE a = 255;
     root->GetAlphaValue(&a);
     // The root's own value paints the root only; its children start from a factor of 1.
-    c.VisitRoot(root, clip, a);
+    c.Visit(root, clip, a, OpacityFactor{});
     return S_OK;
 }
 

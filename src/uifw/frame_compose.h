@@ -3,10 +3,25 @@
 // depth-first order that puts later siblings and descendants on top.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/gdi.h"
 #include "platform/win32/types.h"
 
 namespace uifw {
+
+// The opacity factor a frame hands down to its children: the alphaValues of the frames from below the root
+// to it, each over 255, kept as an exact fraction so that a child's byte is the true product truncated
+// (a factor divided out first would come out one step low for some pairs, e.g. 85 under 147 gives 49).
+struct OpacityFactor {
+    uint64_t num = 1;
+    uint64_t den = 1;
+
+    // The byte a child with this alphaValue is painted with: alpha x factor, truncated.
+    BYTE Apply(BYTE alpha) const;
+    // The factor that child hands down to its own children: alpha x factor / 255.
+    OpacityFactor Then(BYTE alpha) const;
+};
 
 class CKXFrame;
 class IPaintContext;

@@ -78,6 +78,44 @@ TEST(FrameCompose, AncestorsDimAFrameButTheRootDoesNot) {
     // A child of the root: its own value whatever the root's.
     EXPECT_EQ(At(target, 13, 13), Rgba(200, 200, 200, 200));
     EXPECT_EQ(At(target, 1, 1), 0u);
+
+    // 85 x 147 / 255 is exactly 49: the product is not one step low.
+    Tree exact;
+    auto* dimmer = exact.Add(exact.root, L"dimmer", RECT{0, 0, 10, 10}, 147, nullptr);
+    exact.Add(dimmer, L"child", RECT{2, 2, 6, 6}, 85, L"\\white.png");
+    CWin32PaintContext second(20, 20);
+    ASSERT_EQ(ComposeFrameTree(exact.root, &second, nullptr, RECT{0, 0, 20, 20}, false), S_OK);
+    EXPECT_EQ(At(second, 3, 3), Rgba(49, 49, 49, 49));
+}
+
+// Every (parent, child) pair below the root, and a third generation, against integer arithmetic.
+TEST(FrameCompose, OpacityIsTheExactProductTruncated) {
+    int wrong = 0;
+    for (int p = 0; p < 256; ++p) {
+        const OpacityFactor parent = OpacityFactor{}.Then(static_cast<BYTE>(p));
+        for (int c = 0; c < 256; ++c) {
+            if (parent.Apply(static_cast<BYTE>(c)) != c * p / 255) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    for (int p : {1, 85, 147, 200, 254, 255}) {
+        for (int q : {3, 51, 128, 255}) {
+            const OpacityFactor f = OpacityFactor{}.Then(static_cast<BYTE>(p)).Then(static_cast<BYTE>(q));
+            for (int c = 0; c < 256; ++c) {
+                ASSERT_EQ(f.Apply(static_cast<BYTE>(c)), c * p * q / (255 * 255))
+                    << p << " " << q << " " << c;
+            }
+        }
+    }
+    // Forty generations of 254 (the fraction no longer fits and is halved) still give the exact byte,
+    // 254^40 / 255^39 = 217.9..., and a fully opaque chain stays exact.
+    OpacityFactor deep, opaque;
+    for (int i = 0; i < 40; ++i) {
+        deep = deep.Then(254);
+        opaque = opaque.Then(255);
+    }
+    EXPECT_EQ(deep.Apply(255), 217);
+    EXPECT_EQ(opaque.Apply(200), 200);
 }
 
 TEST(FrameCompose, LaterSiblingsAndDescendantsPaintOnTop) {
