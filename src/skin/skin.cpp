@@ -23,6 +23,7 @@
 #include "platform/win32/resource.h"
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
+#include "preview/sample_texts.h"
 #include "skin/working_folder.h"
 #include "uifw/button.h"
 #include "uifw/element_registry.h"
@@ -48,29 +49,6 @@ std::wstring LocalTimeStamp() {
     GetLocalTime(&t);
     return win32::FormatWide(L"%04d%02d%02d%02d%02d%02d%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                              t.wSecond, t.wMilliseconds);
-}
-
-// The standard sample: the first `count` standard candidates (at least one), the caret at the end of the
-// composition, the first candidate highlighted, the previous page disabled and the next page enabled.
-preview::CandidateData StandardSample(int count) {
-    const std::wstring converted = L"Brimo";
-    preview::CandidateData data;
-    data.converted = converted;
-    data.composition = converted + L"pin yin";
-    data.caret = static_cast<int>(data.composition.size());
-    const std::wstring words = L"拼音 拼 品 频 聘 嫔 姘 贫 颦 牝";
-    size_t start = 0;
-    const size_t wanted = static_cast<size_t>(std::max(count, 1));
-    while (start < words.size() && data.candidates.size() < wanted) {
-        size_t end = words.find(L' ', start);
-        if (end == std::wstring::npos) end = words.size();
-        if (end > start) data.candidates.push_back({words.substr(start, end - start), L"", -1, 0, 0});
-        start = end + 1;
-    }
-    data.highlight = 0;
-    data.canPageUp = 0;
-    data.isLastPage = 0;
-    return data;
 }
 
 // The "value" of the root's child `name`, when that child exists.
@@ -238,7 +216,7 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
 void CSkin::SetPreviewCandidateCount(int count, bool force) {
     if (!candidate_ || (!force && count == previewCount_)) return;
     previewCount_ = count;
-    candidate_->SetCandidateData(StandardSample(count));
+    candidate_->SetCandidateData(preview::MakeStandardSample(count));
 }
 
 SIZE CSkin::CandidateSize(int mode) {
