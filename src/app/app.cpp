@@ -29,6 +29,8 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
 }
 
 int CZUNOSkinEditorApp::Run(int argc, char** argv) {
+    argc_ = argc;
+    argv_ = argv;
     std::setlocale(LC_ALL, "C.UTF-8");
     std::vector<std::wstring> args;
     for (int i = 0; i < argc; ++i) args.push_back(win32::NativeToWide(argv[i] ? argv[i] : ""));
@@ -38,7 +40,8 @@ int CZUNOSkinEditorApp::Run(int argc, char** argv) {
 namespace {
 
 const char kUsage[] =
-    "Usage: zuno-skin-editor                           open the editor\n"
+    "Usage: zuno-skin-editor                           open the editor on the default skin\n"
+    "       zuno-skin-editor --open PACKAGE            open the editor on a skin package\n"
     "       zuno-skin-editor -E PACKAGE [OPTION...]    work on a skin package without a window\n"
     "\n"
     "  -E PACKAGE       the skin package (.qsk) to work on; an old compound-document package is\n"
@@ -70,7 +73,8 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         ~TextEngineScope() { FTEngine_Uninitialize(); }
     } textEngine;
 
-    if (args.size() > 1) {
+    std::wstring openPath;
+    if (!IsEditorCommandLine(args, &openPath)) {
         // Headless: no window system is touched on this path.
         CommandLineOptions options;
         ParseCommandLineOptions(args, &options);
@@ -81,8 +85,20 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         }
         return 0;
     }
-    std::fprintf(stderr,
-                 "zuno-skin-editor: the editor window is not part of this build; "
-                 "run with -E PACKAGE for the command-line modes\n");
-    return 2;
+    if (!editorEntry_) {
+        std::fprintf(stderr,
+                     "zuno-skin-editor: the editor window is not part of this build; "
+                     "run with -E PACKAGE for the command-line modes\n");
+        return 2;
+    }
+    return editorEntry_(argc_, argv_, openPath);
+}
+
+bool IsEditorCommandLine(const std::vector<std::wstring>& args, std::wstring* openPath) {
+    openPath->clear();
+    if (args.size() <= 1) return true;
+    // A desktop entry passes "--open" alone when it is started without a file.
+    if (args[1] != L"--open" || args.size() > 3) return false;
+    if (args.size() == 3) *openPath = args[2];
+    return true;
 }

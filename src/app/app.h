@@ -6,12 +6,26 @@
 
 class CZUNOSkinEditorApp {
 public:
+    // The editor window's entry: runs the window on `openPath` (the default skin when empty) and returns
+    // the exit status. The program's main() provides it; without one the editor path reports that the
+    // window is not part of the build.
+    using EditorEntry = int (*)(int& argc, char** argv, const std::wstring& openPath);
+    void SetEditorEntry(EditorEntry entry) { editorEntry_ = entry; }
+
     // Returns the process exit status.
     int Run(int argc, char** argv);
 
 private:
     int InitInstance(const std::vector<std::wstring>& args);
+
+    EditorEntry editorEntry_ = nullptr;
+    int argc_ = 0;
+    char** argv_ = nullptr;
 };
+
+// Whether a command line asks for the editor window: no argument, or "--open" with at most one package.
+// Every other command line selects the headless run. `openPath` receives the package, if any.
+bool IsEditorCommandLine(const std::vector<std::wstring>& args, std::wstring* openPath);
 
 // The arguments as typed, joined into one line (arguments with blanks or quotes in double quotes).
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "editor/app_resources.h"
+
 namespace editor {
 
 namespace {
@@ -84,7 +86,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(16);
     auto* icon = new QLabel;
-    icon->setPixmap(QIcon(QStringLiteral(":/zuno/app-icon.png")).pixmap(48, 48));
+    icon->setPixmap(AppIcon().pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon);
     auto* column = new QVBoxLayout;

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "app/app.h"
+
 namespace {
 
 using Options = std::map<std::wstring, std::wstring>;
@@ -99,3 +101,27 @@ TEST(ParseCommandLineOptions, LongPathsAreKept) {
 }
 
 }  // namespace
+
+TEST(EditorCommandLine, OnlyNoArgumentOrOpenSelectsTheWindow) {
+    struct Case {
+        std::vector<std::wstring> args;
+        bool editor;
+        std::wstring path;
+    } cases[] = {
+        {{L"prog"}, true, L""},
+        {{L"prog", L"--open", L"/skins/a b.qsk"}, true, L"/skins/a b.qsk"},
+        {{L"prog", L"--open"}, true, L""},
+        // A lone file name, other options and extra arguments keep the headless run.
+        {{L"prog", L"a.qsk"}, false, L""},
+        {{L"prog", L"-E", L"a.qsk"}, false, L""},
+        {{L"prog", L"--open", L"a.qsk", L"-E"}, false, L""},
+        {{L"prog", L"--OPEN", L"a.qsk"}, false, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring path = L"stale";
+        EXPECT_EQ(IsEditorCommandLine(c.args, &path), c.editor) << c.args.size();
+        if (c.editor) {
+            EXPECT_EQ(path, c.path);
+        }
+    }
+}
