@@ -17,8 +17,14 @@ namespace editor {
 CPage::CPage(QWidget* parent) : QWidget(parent) {}
 
 void CPage::PostSync(int what) {
+    if (what == 0) ++pendingCommits_;
     QMetaObject::invokeMethod(
-        this, [this, what] { OnSync(what); }, Qt::QueuedConnection);
+        this,
+        [this, what] {
+            if (what == 0) --pendingCommits_;
+            OnSync(what);
+        },
+        Qt::QueuedConnection);
 }
 
 void CPage::PostReload() {

@@ -34,6 +34,10 @@ public:
     // Queued calls of the protocol.
     void PostSync(int what);
     void PostReload();
+    // Whether a controls → model step is still queued. A model → controls refill that runs before it
+    // would put back the model's old text over what the user just typed, so pages skip the refill then;
+    // the queued step posts a refill of its own.
+    bool CommitPending() const { return pendingCommits_ > 0; }
 
 protected:
     // Model → controls (1) or controls → model (0).
@@ -47,6 +51,7 @@ protected:
 private:
     QPointer<QWidget> panel_;
     IContainer* container_ = nullptr;
+    int pendingCommits_ = 0;
 };
 
 // Blocks the signals of every control on a page while it fills them from the model.

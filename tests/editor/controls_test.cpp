@@ -13,6 +13,7 @@
 #include "editor/editor_view.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
+#include "editor_test_main.h"
 
 using namespace editor;
 
@@ -372,5 +373,5 @@ void ControlsTest::viewShowsOnePanelAndDrawsTips() {
     QCOMPARE(QColor(panel->grab().toImage().pixel(650, 10)), QColor(Qt::white));
 }
 
-QTEST_MAIN(ControlsTest)
+ZUNO_QTEST_MAIN(ControlsTest)
 #include "controls_test.moc"

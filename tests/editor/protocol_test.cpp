@@ -10,6 +10,7 @@
 #include "editor/page.h"
 #include "editor/panel_wnd.h"
 #include "editor/view_right.h"
+#include "editor_test_main.h"
 #include "uifw/timer_service.h"
 
 using namespace editor;
@@ -164,5 +165,5 @@ void ProtocolTest::frameworkTimersRunInTheQtLoop() {
     QCOMPARE(ticks, stopped);
 }
 
-QTEST_MAIN(ProtocolTest)
+ZUNO_QTEST_MAIN(ProtocolTest)
 #include "protocol_test.moc"

@@ -1,0 +1,108 @@
+// The editor's main window: owns the one open skin, the path of its package and the unsaved-changes flag;
+// carries out the file commands, opening by drag and drop, the questions asked before work could be
+// lost, the View commands, printing, recent files and the remembered window geometry.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "editor/container.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace editor {
+
+class CZUNOSkinEditorView;
+class CViewRight;
+
+class CMainFrame : public QMainWindow, public IContainer {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 1000;
+    static constexpr int kMinHeight = 700;
+    static constexpr int kPanelWidth = 300;
+    // The view gets the client width less the panel and the splitter's bar and borders.
+    static constexpr int kViewMargin = 307;
+    static constexpr int kRecentCount = 4;
+
+    // Starts New on the default skin once the event loop runs; with `openPath`, opens that package
+    // instead.
+    explicit CMainFrame(const QString& openPath = QString(), QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // IContainer
+    CSkin* GetSkin() override;
+    void SetCurrentTab(int index) override;
+    void PostSkinModified() override;
+    void SaveAs() override;
+    bool ShowCoordinates() const override { return showCoordinates_; }
+
+    // The file commands.
+    void New();
+    void Open();
+    // Asks about unsaved changes, then opens; false when the package did not open.
+    bool OpenWithPrompt(const QString& path);
+    void Save();
+    bool SaveTo(const QString& path);
+    void Exit();
+    void ExportPreview();
+    void Print();
+
+    bool IsModified() const { return modified_; }
+    QString DocumentPath() const { return documentPath_; }
+    int CurrentTab() const { return currentTab_; }
+    QString HintText() const;
+    QStringList RecentFiles() const;
+
+    CZUNOSkinEditorView* View() const { return view_; }
+    CViewRight* Panel() const { return right_; }
+    QSplitter* Splitter() const { return splitter_; }
+
+    static QString PackageFilter() { return QStringLiteral("Brimo输入法皮肤(*.qsk)"); }
+    static QString WindowTitle() { return QStringLiteral("Brimo输入法皮肤编辑器"); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void UpdateActions();
+    void SetModified(bool modified);
+    void ShowPanes();
+    bool OpenPath(const QString& path);
+    void LayoutPanes();
+    void AddRecentFile(const QString& path);
+    void RebuildRecentMenu();
+    void OpenRecent(const QString& path);
+    // Asks the exit question when there is unsaved work; false when the editor must stay open.
+    bool ConfirmClose();
+
+    std::unique_ptr<CSkin> skin_;
+    std::wstring tempFolder_;
+    QString documentPath_;
+    bool modified_ = false;
+    bool panesShown_ = false;
+    bool showCoordinates_ = false;
+    bool closeConfirmed_ = false;
+    int currentTab_ = 0;
+
+    QSplitter* splitter_ = nullptr;
+    CZUNOSkinEditorView* view_ = nullptr;
+    CViewRight* right_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* coordinatesAction_ = nullptr;
+};
+
+}  // namespace editor

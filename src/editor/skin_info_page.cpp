@@ -1,0 +1,219 @@
+#include "editor/skin_info_page.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "editor/container.h"
+#include "editor/editor_view.h"
+#include "skin/skin.h"
+
+namespace editor {
+
+namespace {
+
+QLineEdit* MakeField(const char* name) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(CPage1::kFieldLimit);
+    return edit;
+}
+
+}  // namespace
+
+CPage1::CPage1(QWidget* parent) : CPage(parent) {
+    setObjectName(QStringLiteral("skinInfoPage"));
+    nameEdit_ = MakeField("nameEdit");
+    versionEdit_ = MakeField("versionEdit");
+    authorEdit_ = MakeField("authorEdit");
+    emailEdit_ = MakeField("emailEdit");
+    accountEdit_ = MakeField("accountEdit");
+    descriptionEdit_ = new QPlainTextEdit;
+    descriptionEdit_->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit_->setTabChangesFocus(true);
+    descriptionEdit_->setMinimumHeight(110);
+    publishButton_ = new QPushButton(QStringLiteral("发布"));
+    publishButton_->setObjectName(QStringLiteral("publishButton"));
+    publishButton_->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(10);
+    form->addRow(QStringLiteral("名称"), nameEdit_);
+    form->addRow(QStringLiteral("版本"), versionEdit_);
+    form->addRow(QStringLiteral("作者"), authorEdit_);
+    form->addRow(QStringLiteral("邮箱"), emailEdit_);
+    form->addRow(QStringLiteral("Brimo帐号"), accountEdit_);
+    auto* descriptionLabel = new QLabel(QStringLiteral("说明"));
+    descriptionLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    descriptionLabel->setContentsMargins(0, 4, 0, 0);
+    form->addRow(descriptionLabel, descriptionEdit_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(publishButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 16, 12, 12);
+    layout->addLayout(form);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->addStretch();
+
+    // Name, author and description are required, so their edits also re-run the check.
+    for (QLineEdit* checked : {nameEdit_, authorEdit_}) {
+        connect(checked, &QLineEdit::textChanged, this, [this] {
+            PostSync(0);
+            RunCheck();
+        });
+    }
+    connect(descriptionEdit_, &QPlainTextEdit::textChanged, this, [this] {
+        // The description holds at most 128 characters, like the other fields' limit while typing.
+        const QString text = descriptionEdit_->toPlainText();
+        if (text.size() > kDescriptionLimit) {
+            QTextCursor cursor = descriptionEdit_->textCursor();
+            const int position = std::min(cursor.position(), kDescriptionLimit);
+            const QSignalBlocker block(descriptionEdit_);
+            descriptionEdit_->setPlainText(text.left(kDescriptionLimit));
+            cursor = descriptionEdit_->textCursor();
+            cursor.setPosition(position);
+            descriptionEdit_->setTextCursor(cursor);
+        }
+        PostSync(0);
+        RunCheck();
+    });
+    for (QLineEdit* plain : {versionEdit_, emailEdit_, accountEdit_}) {
+        connect(plain, &QLineEdit::textChanged, this, [this] { PostSync(0); });
+    }
+    connect(publishButton_, &QPushButton::clicked, this, [this] {
+        IContainer* container = Container();
+        CSkin* skin = container ? container->GetSkin() : nullptr;
+        if (!skin) return;
+        skin->RenewGuid();
+        container->SaveAs();
+    });
+}
+
+void CPage1::Reload() { PostReload(); }
+
+// Before saving: the controls go into the model. Unlike an edit this marks nothing modified, since the
+// save that follows clears the flag and a late notification would set it again.
+void CPage1::Commit() {
+    CSkin* skin = Container() ? Container()->GetSkin() : nullptr;
+    if (!skin) return;
+    ControlsToMembers();
+    WriteMembers(skin);
+}
+
+void CPage1::showEvent(QShowEvent* event) {
+    CPage::showEvent(event);
+    Reload();
+}
+
+void CPage1::ControlsToMembers() {
+    name_ = nameEdit_->text();
+    version_ = versionEdit_->text();
+    author_ = authorEdit_->text();
+    email_ = emailEdit_->text();
+    account_ = accountEdit_->text();
+    description_ = descriptionEdit_->toPlainText();
+}
+
+void CPage1::WriteMembers(CSkin* skin) const {
+    skin->info.name = name_.toStdWString();
+    skin->info.author = author_.toStdWString();
+    skin->info.description = description_.toStdWString();
+    skin->info.email = email_.toStdWString();
+    skin->info.version = version_.toStdWString();
+    skin->info.account = account_.toStdWString();
+}
+
+void CPage1::OnSync(int what) {
+    CSkin* skin = Container() ? Container()->GetSkin() : nullptr;
+    if (what == 0) {
+        if (skin) {
+            ControlsToMembers();
+            WriteMembers(skin);
+        }
+        PostSync(1);
+        NotifyModified();
+        return;
+    }
+    if (skin) {
+        SkinInfo info;
+        skin->GetSkinInfo(&info);
+        name_ = QString::fromStdWString(info.name);
+        author_ = QString::fromStdWString(info.author);
+        description_ = QString::fromStdWString(info.description);
+        email_ = QString::fromStdWString(info.email);
+        version_ = QString::fromStdWString(info.version);
+        account_ = QString::fromStdWString(info.account);
+    }
+    PostPanelSync(1);
+    if (CommitPending()) return;
+    const CFillGuard guard(this);
+    // Unchanged texts are left alone, so the caret stays where the user types.
+    auto fill = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text) edit->setText(text);
+    };
+    fill(nameEdit_, name_);
+    fill(versionEdit_, version_);
+    fill(authorEdit_, author_);
+    fill(emailEdit_, email_);
+    fill(accountEdit_, account_);
+    if (descriptionEdit_->toPlainText() != description_) descriptionEdit_->setPlainText(description_);
+}
+
+void CPage1::OnTabChanged() {
+    armed_ = true;
+    RunCheck();
+}
+
+int CPage1::MissingMask(const QString& name, const QString& author, const QString& description) {
+    int mask = 0;
+    if (name.isEmpty() || name == QStringLiteral("默认皮肤")) mask |= 1;
+    if (author.isEmpty() || author == QStringLiteral("Brimo")) mask |= 2;
+    if (description.isEmpty() || description == QStringLiteral("Brimo输入法默认皮肤")) mask |= 4;
+    return mask;
+}
+
+QString CPage1::TipText(int mask) {
+    switch (mask) {
+        case 1:
+            return QStringLiteral("【提示】 皮肤名称为必填项（需要修改初始值）");
+        case 2:
+            return QStringLiteral("【提示】 皮肤作者为必填项（需要修改初始值）");
+        case 3:
+            return QStringLiteral("【提示】 皮肤名称、作者为必填项（需要修改初始值）");
+        case 4:
+            return QStringLiteral("【提示】 皮肤说明为必填项（需要修改初始值）");
+        case 5:
+            return QStringLiteral("【提示】 皮肤名称、说明为必填项（需要修改初始值）");
+        case 6:
+            return QStringLiteral("【提示】 皮肤作者、说明为必填项（需要修改初始值）");
+        case 7:
+            return QStringLiteral("【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）");
+        default:
+            return {};
+    }
+}
+
+void CPage1::RunCheck() {
+    if (!armed_) return;
+    ControlsToMembers();
+    const int mask = MissingMask(name_, author_, description_);
+    CZUNOSkinEditorView* view = Panel() ? FindEditorView(Panel()) : nullptr;
+    if (!view) return;
+    if (mask == 0) {
+        view->RemoveTip(kTipKey);
+    } else {
+        view->SetTip(kTipKey, TipText(mask));
+    }
+}
+
+}  // namespace editor

@@ -1,0 +1,399 @@
+// The main window with the real skin model: start-up on the default skin, the file commands and their
+// questions, drag and drop, the fixed division, the skin-info page and its tip, and a saved package read
+// back with Python's zipfile. Dialogs are answered by a scripted provider.
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "editor/dialog_provider.h"
+#include "editor/editor_view.h"
+#include "editor/main_frame.h"
+#include "editor/message_pump.h"
+#include "editor/skin_info_page.h"
+#include "editor/view_right.h"
+#include "editor_test_main.h"
+#include "skin/skin.h"
+
+using namespace editor;
+
+namespace {
+
+class CScriptedDialogs : public IDialogProvider {
+public:
+    QString ChooseOpenFile(QWidget*, const QString& filter) override {
+        calls << QStringLiteral("open ") + filter;
+        return openAnswer;
+    }
+    QString ChooseSaveFile(QWidget*, const QString& filter, const QString& suggested) override {
+        calls << QStringLiteral("save %1 %2").arg(filter, suggested);
+        return saveAnswer;
+    }
+    bool AskSaveChanges(QWidget*) override {
+        calls << QStringLiteral("CDlgSave");
+        return saveChangesAnswer;
+    }
+    ExitChoice AskExit(QWidget*) override {
+        calls << QStringLiteral("CDlgCheckExit");
+        return exitAnswer;
+    }
+    void ShowMessage(QWidget*, const QString& text, const QString& caption, MessageIcon) override {
+        calls << QStringLiteral("message %1 / %2").arg(text, caption);
+    }
+    void ShowAbout(QWidget*) override { calls << QStringLiteral("about"); }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
+    void Print(QWidget*, const std::function<void(QPrinter&)>&) override { calls << QStringLiteral("print"); }
+
+    QStringList calls;
+    QString openAnswer;
+    QString saveAnswer;
+    bool saveChangesAnswer = false;
+    ExitChoice exitAnswer;
+};
+
+// Writes a package of the default skin under another name, as a second skin to open.
+QString MakeOtherSkin(const QString& folder, const QString& name) {
+    CSkin skin;
+    std::wstring temp;
+    if (FAILED(skin.NewFromDefault(folder.toStdWString(), &temp))) return {};
+    skin.info.name = name.toStdWString();
+    const QString path = folder + QStringLiteral("/") + name + QStringLiteral(".qsk");
+    return SUCCEEDED(skin.Save(path.toStdWString())) ? path : QString();
+}
+
+QStringList Tips(const CMainFrame& frame) {
+    QStringList texts;
+    for (const auto& e : frame.View()->GetTips()) texts << e.text;
+    return texts;
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startsOnTheDefaultSkinAndCtrlSSavesWithoutAsking();
+    void openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile();
+    void exitQuestionKeepsOrSavesAndCloses();
+    void dropOpensTheFirstSkinOrReportsFailure();
+    void aFailedOpenKeepsTheOpenSkin();
+    void sizeAndFixedDivision();
+    void saveAsSuggestsTheNameAndAddsTheExtension();
+    void publishRenewsTheGuidEvenWhenCancelled();
+    void skinInfoTipsFollowTheRequiredFields();
+    void savedPackageHoldsTheTypedTexts();
+
+private:
+    void Type(QWidget* edit, const QString& text);
+    CMainFrame* StartFrame();
+
+    CScriptedDialogs dialogs_;
+    std::unique_ptr<CMessagePump> pump_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void FrameTest::init() {
+    dialogs_ = CScriptedDialogs();
+    SetDialogProvider(&dialogs_);
+    pump_ = std::make_unique<CMessagePump>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")).clear();
+}
+
+void FrameTest::cleanup() {
+    frame_.reset();
+    pump_.reset();
+    SetDialogProvider(nullptr);
+}
+
+CMainFrame* FrameTest::StartFrame() {
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->show();
+    QApplication::setActiveWindow(frame_.get());
+    if (!QTest::qWaitForWindowExposed(frame_.get())) return nullptr;
+    // Start-up opens the default skin from the event loop.
+    for (int i = 0; i < 1000 && !frame_->GetSkin(); ++i) QTest::qWait(10);
+    // Let the queued reloads of the pages run before the test types.
+    QTest::qWait(50);
+    return frame_->GetSkin() ? frame_.get() : nullptr;
+}
+
+// Types like a user: Latin letters as key presses, Chinese text committed by the input method, a line
+// break as Enter.
+void FrameTest::Type(QWidget* edit, const QString& text) {
+    edit->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) line->selectAll();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(edit)) plain->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(edit, Qt::Key_Return);
+        const QString& part = lines[i];
+        bool latin = true;
+        for (QChar c : part) latin = latin && c.unicode() < 0x80;
+        if (latin) {
+            QTest::keyClicks(edit, part);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(part);
+            QApplication::sendEvent(edit, &commit);
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void FrameTest::startsOnTheDefaultSkinAndCtrlSSavesWithoutAsking() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    QCOMPARE(frame->DocumentPath().section(QLatin1Char('/'), -1), QStringLiteral("ZUNOSkinEditor_Tmp.qsk"));
+    QVERIFY(!frame->IsModified());
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Brimo输入法皮肤编辑器[*]"));
+    QCOMPARE(frame->HintText(), QStringLiteral("皮肤名称、作者、说明为必填项（需要修改初始值）"));
+    auto* name = frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    QTRY_COMPARE(name->text(), QStringLiteral("默认皮肤"));
+    QVERIFY(QFile::remove(frame->DocumentPath()));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(frame->DocumentPath()));
+    QCOMPARE(dialogs_.calls, QStringList());
+    // The menus carry the texts and shortcuts users know.
+    QStringList menus;
+    for (QAction* a : frame->menuBar()->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{"&文件", "&查看", "&帮助"}));
+}
+
+void FrameTest::openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile() {
+    const QString other = MakeOtherSkin(dir_->path(), QStringLiteral("Other"));
+    QVERIFY(!other.isEmpty());
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    const QString tempPackage = frame->DocumentPath();
+    const QDateTime written = QFileInfo(tempPackage).lastModified();
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Edited"));
+    QTRY_VERIFY(frame->IsModified());
+    QVERIFY(frame->isWindowModified());
+    dialogs_.openAnswer = other;
+    dialogs_.saveChangesAnswer = false;  // "放弃"
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs_.calls, (QStringList{"open Brimo输入法皮肤(*.qsk)", "CDlgSave"}));
+    QCOMPARE(frame->DocumentPath(), other);
+    QVERIFY(!frame->IsModified());
+    QTRY_COMPARE(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Other"));
+    QCOMPARE(QFileInfo(tempPackage).lastModified(), written);
+    QCOMPARE(frame->RecentFiles().value(0), QFileInfo(other).absoluteFilePath());
+}
+
+void FrameTest::exitQuestionKeepsOrSavesAndCloses() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    const QString path = frame->DocumentPath();
+    // Without changes the editor closes without asking.
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("Someone"));
+    QTRY_VERIFY(frame->IsModified());
+    dialogs_.exitAnswer = {false, true};  // "取消"
+    frame->Exit();
+    QVERIFY(frame->isVisible());
+    QCOMPARE(dialogs_.calls, QStringList{"CDlgCheckExit"});
+    dialogs_.exitAnswer = {true, true};  // Enter: save and exit
+    QVERIFY(QFile::remove(path));
+    frame->close();
+    QVERIFY(!frame->isVisible());
+    QVERIFY(QFileInfo::exists(path));
+    CSkin reread;
+    QCOMPARE(reread.Open(path.toStdWString()), S_OK);
+    QCOMPARE(QString::fromStdWString(reread.info.author), QStringLiteral("Someone"));
+}
+
+void FrameTest::dropOpensTheFirstSkinOrReportsFailure() {
+    const QString skin = MakeOtherSkin(dir_->path(), QStringLiteral("Dropped"));
+    const QString text = dir_->filePath(QStringLiteral("notes.txt"));
+    const QString missing = dir_->filePath(QStringLiteral("missing.qsk"));
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("just text\n");
+    }
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto drop = [frame](const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent event(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &event);
+    };
+    drop({text, skin, missing});
+    QCOMPARE(frame->DocumentPath(), skin);
+    QCOMPARE(dialogs_.calls, QStringList());
+    drop({text});
+    QCOMPARE(dialogs_.calls, QStringList{"message 文件打开失败 / 错误"});
+    QCOMPARE(frame->DocumentPath(), skin);
+}
+
+void FrameTest::aFailedOpenKeepsTheOpenSkin() {
+    const QString broken = dir_->filePath(QStringLiteral("broken.qsk"));
+    {
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 not really a package");
+    }
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Kept"));
+    QTRY_VERIFY(frame->IsModified());
+    const QString before = frame->DocumentPath();
+    dialogs_.saveChangesAnswer = false;
+    QVERIFY(!frame->OpenWithPrompt(broken));
+    QCOMPARE(dialogs_.calls, (QStringList{"CDlgSave", "message 文件打开失败 / 错误"}));
+    QVERIFY(frame->GetSkin());
+    QCOMPARE(frame->DocumentPath(), before);
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("Kept"));
+    QVERIFY(frame->IsModified());
+}
+
+void FrameTest::sizeAndFixedDivision() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    frame->resize(800, 600);
+    QCOMPARE(frame->size(), QSize(1000, 700));
+    QCOMPARE(frame->minimumSize(), QSize(1000, 700));
+    QTRY_COMPARE(frame->centralWidget()->width(), 1000);
+    QCOMPARE(frame->View()->width(), 693);
+    QCOMPARE(frame->Panel()->width(), 300);
+    QCOMPARE(frame->View()->minimumWidth(), 300);
+    QCOMPARE(frame->Panel()->minimumWidth(), 300);
+    frame->resize(1400, 800);
+    QTRY_COMPARE(frame->View()->width(), 1093);
+    QCOMPARE(frame->Panel()->width(), 300);
+    // The bar does not move the division.
+    QSplitterHandle* handle = frame->Splitter()->handle(1);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 100));
+    QTest::mouseMove(handle, QPoint(-200, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-200, 100));
+    QCOMPARE(frame->View()->width(), 1093);
+}
+
+void FrameTest::saveAsSuggestsTheNameAndAddsTheExtension() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    dialogs_.saveAnswer = dir_->filePath(QStringLiteral("abc"));
+    frame->SaveAs();
+    QCOMPARE(dialogs_.calls, QStringList{"save Brimo输入法皮肤(*.qsk) 默认皮肤"});
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("abc.qsk"))));
+    QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("abc"))));
+    QCOMPARE(frame->DocumentPath(), dir_->filePath(QStringLiteral("abc.qsk")));
+    // A save that fails says so and keeps the work marked unsaved.
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("x"));
+    QTRY_VERIFY(frame->IsModified());
+    QVERIFY(!frame->SaveTo(dir_->filePath(QStringLiteral("no/such/folder/x.qsk"))));
+    QVERIFY(frame->IsModified());
+    QVERIFY(dialogs_.calls.last().startsWith(QStringLiteral("message 皮肤保存失败")));
+}
+
+void FrameTest::publishRenewsTheGuidEvenWhenCancelled() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    const std::wstring before = frame->GetSkin()->info.guid;
+    dialogs_.saveAnswer.clear();
+    QTest::mouseClick(frame->findChild<QPushButton*>(QStringLiteral("publishButton")), Qt::LeftButton);
+    QCOMPARE(dialogs_.calls.size(), 1);
+    QVERIFY(dialogs_.calls[0].startsWith(QStringLiteral("save ")));
+    QVERIFY(frame->GetSkin()->info.guid != before);
+    QCOMPARE(frame->GetSkin()->info.guid.size(), size_t(36));
+}
+
+void FrameTest::skinInfoTipsFollowTheRequiredFields() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* name = frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    auto* author = frame->findChild<QLineEdit*>(QStringLiteral("authorEdit"));
+    auto* description = frame->findChild<QPlainTextEdit*>(QStringLiteral("descriptionEdit"));
+    auto* version = frame->findChild<QLineEdit*>(QStringLiteral("versionEdit"));
+    auto* email = frame->findChild<QLineEdit*>(QStringLiteral("emailEdit"));
+    auto* account = frame->findChild<QLineEdit*>(QStringLiteral("accountEdit"));
+    QTRY_COMPARE(name->text(), QStringLiteral("默认皮肤"));
+    // Before any tab change the check is not armed.
+    Type(name, QStringLiteral("默认皮肤x"));
+    Type(name, QStringLiteral("默认皮肤"));
+    QCOMPARE(Tips(*frame), QStringList());
+    Type(author, QStringLiteral("Me"));
+    Type(description, QStringLiteral("Mine"));
+    QTabWidget* tabs = frame->Panel()->Tabs();
+    tabs->setCurrentIndex(2);
+    QCOMPARE(frame->HintText(), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"));
+    QCOMPARE(frame->View()->CurrentPanel(), 2);
+    tabs->setCurrentIndex(0);
+    QCOMPARE(Tips(*frame), QStringList{"【提示】 皮肤名称为必填项（需要修改初始值）"});
+    Type(name, QString());
+    Type(author, QString());
+    Type(description, QString());
+    QCOMPARE(Tips(*frame), QStringList{"【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）"});
+    Type(name, QStringLiteral("Fine"));
+    Type(author, QStringLiteral("Me"));
+    Type(description, QStringLiteral("Mine"));
+    QCOMPARE(Tips(*frame), QStringList());
+    // Version, e-mail and account change the model without running the check.
+    Type(name, QStringLiteral("默认皮肤"));
+    frame->View()->RemoveTip(CPage1::kTipKey);
+    Type(version, QStringLiteral("9.9"));
+    Type(email, QStringLiteral("me@example.org"));
+    Type(account, QString(40, QLatin1Char('a')));
+    QCOMPARE(Tips(*frame), QStringList());
+    QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.version), QStringLiteral("9.9"));
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.email), QStringLiteral("me@example.org"));
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.account), QString(32, QLatin1Char('a')));
+    Type(description, QString(200, QLatin1Char('d')));
+    QTRY_COMPARE(frame->GetSkin()->info.description.size(), size_t(128));
+}
+
+void FrameTest::savedPackageHoldsTheTypedTexts() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    const QString original = dir_->filePath(QStringLiteral("original.qsk"));
+    QVERIFY(QFile::copy(frame->DocumentPath(), original));
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("晨光"));
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("设计师"));
+    Type(frame->findChild<QPlainTextEdit*>(QStringLiteral("descriptionEdit")),
+         QStringLiteral("第一行\n第二行"));
+    QTRY_VERIFY(frame->IsModified());
+    const QString saved = dir_->filePath(QStringLiteral("saved.qsk"));
+    dialogs_.saveAnswer = saved;
+    frame->SaveAs();
+    QVERIFY(!frame->IsModified());
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+saved, original = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+lower = {n.lower(): n for n in saved.namelist()}
+root = ET.fromstring(saved.read(lower['skin.xml']))
+print(root.find('name').get('value')); print(root.find('author').get('value'))
+print(root.find('discrip').get('value').replace('\n', '|'))
+rewritten = {'skin.xml', 'candidate.xml', 'status.xml'}
+for n in original.namelist():
+    if n.lower() in rewritten: continue
+    if n.lower() not in lower or saved.read(lower[n.lower()]) != original.read(n): print('changed', n)
+)"),
+                                                      saved, original});
+    QVERIFY(python.waitForFinished(20000));
+    QCOMPARE(python.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{"晨光", "设计师", "第一行|第二行"}));
+}
+
+ZUNO_QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
