@@ -6,6 +6,7 @@
 #include "editor/container.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
+#include "editor/skin_info_panel.h"
 
 namespace editor {
 
@@ -38,7 +39,7 @@ CSimpleSplitterWnd* MakeCandidateSplitter(QWidget* parent, const char* name) {
 CZUNOSkinEditorView::CZUNOSkinEditorView(IContainer* container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("editorView"));
-    panels_[0] = new CEmptyPanel(this);
+    panels_[0] = new CWndSkinInfo(container, this);
     panels_[1] = new CEmptyPanel(this);
     panels_[2] = new CEmptyPanel(this);
     panels_[3] = MakeCandidateSplitter(this, "candHSplitter");

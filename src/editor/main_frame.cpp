@@ -175,6 +175,7 @@ void CMainFrame::ShowPanes() {
     LayoutPanes();
     UpdateActions();
     right_->ReloadAllPages();
+    if (currentTab_ == 0) right_->Page(0)->setFocus();
     update();
 }
 

@@ -39,6 +39,8 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
     publishButton_ = new QPushButton(QStringLiteral("发布"));
     publishButton_->setObjectName(QStringLiteral("publishButton"));
     publishButton_->setAutoDefault(false);
+    // The page hands its focus to the name, the first thing a designer changes.
+    setFocusProxy(nameEdit_);
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);

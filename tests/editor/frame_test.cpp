@@ -19,6 +19,7 @@
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
 #include "editor/skin_info_page.h"
+#include "editor/skin_info_panel.h"
 #include "editor/view_right.h"
 #include "editor_test_main.h"
 #include "skin/skin.h"
@@ -92,6 +93,7 @@ private slots:
     void publishRenewsTheGuidEvenWhenCancelled();
     void skinInfoTipsFollowTheRequiredFields();
     void savedPackageHoldsTheTypedTexts();
+    void skinInfoPanelScrollsOrCentres();
 
 private:
     void Type(QWidget* edit, const QString& text);
@@ -393,6 +395,39 @@ for n in original.namelist():
     const QStringList lines =
         QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{"晨光", "设计师", "第一行|第二行"}));
+}
+
+void FrameTest::skinInfoPanelScrollsOrCentres() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* panel = qobject_cast<CWndSkinInfo*>(frame->View()->GetPanel(0));
+    QVERIFY(panel);
+    QTRY_VERIFY(!panel->HorizontalRect().isEmpty());
+    const QSize h = panel->HorizontalRect().size();
+    const QSize v = panel->VerticalRect().size();
+    // Narrower than the previews: a horizontal bar whose range is the content's width.
+    panel->resize(std::max(h.width(), v.width()) / 2, 1200);
+    QTRY_VERIFY(panel->Scroll(Qt::Horizontal).shown);
+    QCOMPARE(panel->ContentRect().width(), std::max(h.width(), v.width()) + 20);
+    QCOMPARE(panel->Scroll(Qt::Horizontal).max, panel->ContentRect().width());
+    QCOMPARE(panel->Scroll(Qt::Horizontal).page, panel->ClientRect().width());
+    QCOMPARE(panel->HorizontalRect().left(), 20);
+    QCOMPARE(panel->VerticalRect().top(), panel->HorizontalRect().bottom() + 1 + 20);
+    // Wider and taller: no bars, the previews in the middle, the candidate window drawn there.
+    panel->resize(1600, 1400);
+    QTRY_VERIFY(!panel->Scroll(Qt::Horizontal).shown);
+    QVERIFY(!panel->Scroll(Qt::Vertical).shown);
+    const QRect content = panel->ContentRect();
+    QVERIFY(std::abs(content.left() + content.width() / 2 - 800) <= 1);
+    QVERIFY(std::abs(content.top() + content.height() / 2 - 700) <= 1);
+    const QImage shot = panel->grab().toImage();
+    const QRect r = panel->HorizontalRect();
+    int drawn = 0;
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        for (int x = r.left(); x <= r.right(); x += 2) drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    QVERIFY2(drawn > r.width() * r.height() / 16, "the horizontal candidate window is not drawn");
+    QCOMPARE(shot.pixel(r.left() - 5, r.top() - 5), qRgb(255, 255, 255));
 }
 
 ZUNO_QTEST_MAIN(FrameTest)
