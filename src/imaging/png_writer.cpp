@@ -99,10 +99,16 @@ int SavePng(std::wstring_view path, HBITMAP bitmap) {
     BITMAP bm;
     if (path.empty() || !bitmap || GetObjectW(bitmap, sizeof(bm), &bm) == 0) return 0;
     const std::string target = win32::ToNativePath(path);
-    const std::string temporary = target + ".tmp-" + std::to_string(GetCurrentProcessId());
+    std::string temporary;
+    const int descriptor = win32::CreateTemporaryBeside(target, &temporary);
+    if (descriptor < 0) return 0;
     Output output;
-    output.file = std::fopen(temporary.c_str(), "wb");
-    if (!output.file) return 0;
+    output.file = fdopen(descriptor, "wb");
+    if (!output.file) {
+        close(descriptor);
+        std::remove(temporary.c_str());
+        return 0;
+    }
     bool written = false;
     {
         PngWriteSession session;

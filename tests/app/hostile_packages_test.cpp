@@ -225,7 +225,12 @@ TEST_F(HostilePackages, WhatIsNotAPackageOrCannotBeWrittenIsSaidInWords) {
     // A mistyped option is named once on standard error; the run goes on and succeeds.
     const Outcome r = Check("unknown option", good, Launch{{"-E", good.string(), "--RESTID"}}, 0,
                             "warning: unknown option \"RESTID\" ignored", true);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // (The package has no candidate window, so the export adds its own warning about the empty preview.)
+    size_t named = 0;
+    for (size_t at = r.err.find("unknown option"); at != std::string::npos;
+         at = r.err.find("unknown option", at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << r.err;
 }
 
 TEST_F(HostilePackages, RewritingRespectsPermissionsOwnersAndLinks) {

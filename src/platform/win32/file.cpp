@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/win32/kernel.h"
 #include "platform/win32/text.h"
@@ -212,6 +213,34 @@ void MappedFile::Unmap() {
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;
+}
+
+int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
+    const size_t slash = target.rfind('/');
+    std::string name =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~zuno-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        SetLastErrorFromErrno(errno);
+        return -1;
+    }
+    struct stat old {};
+    mode_t mode;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        SetLastErrorFromErrno(errno);
+        ::close(fd);
+        ::unlink(name.c_str());
+        return -1;
+    }
+    *temporary = name;
+    return fd;
 }
 
 }  // namespace win32

@@ -66,4 +66,10 @@ private:
     bool mapped_ = false;
 };
 
+// Opens a new temporary file in the folder of `target` (a file-system path) for writing it whole and
+// renaming it over the target. The name is short and fixed in length, so it fits wherever the target's
+// name fits; the file gets the target's permissions when the target exists, else the usual ones for the
+// user's umask. The descriptor, or -1 with the last error set; `temporary` receives the path.
+int CreateTemporaryBeside(const std::string& target, std::string* temporary);
+
 }  // namespace win32

@@ -103,23 +103,10 @@ bool ReadLines(const std::string& native, std::vector<std::string>* lines) {
 }
 
 bool WriteReplacing(const std::string& target, const std::string& content) {
-    std::string temp = target + ".~zuno-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        SetLastErrorFromErrno(errno);
-        return false;
-    }
-    // A replaced file keeps its permissions; a new one gets the usual ones for the user's umask.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    int err = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    std::string temp;
+    const int fd = win32::CreateTemporaryBeside(target, &temp);
+    if (fd < 0) return false;
+    int err = 0;
     size_t done = 0;
     while (err == 0 && done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
