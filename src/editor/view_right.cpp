@@ -1,5 +1,6 @@
 #include "editor/view_right.h"
 
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,9 @@ CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCoun
     setObjectName(QStringLiteral("propertyPanel"));
     tabs_->setObjectName(QStringLiteral("propertyTabs"));
     tabs_->setUsesScrollButtons(false);
+    // Six labels share the 300-pixel panel: tight padding keeps every label whole.
+    tabs_->tabBar()->setExpanding(false);
+    tabs_->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; min-width: 0px; }"));
     tabs_->setDocumentMode(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
