@@ -27,8 +27,6 @@ using namespace uifw;
 
 namespace {
 
-constexpr UINT_PTR kCandidateTimerId = 298;
-
 // Buttons that come in a horizontal and a vertical variant, with the tool tip key each gets.
 struct NamedButton {
     const wchar_t* name;

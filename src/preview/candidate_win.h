@@ -97,7 +97,9 @@ public:
     CCandidateWin();
     ~CCandidateWin() override;
 
-    // The window is never made as a child element: E_FAIL always.
+    // The window is never made as a child element: E_FAIL always. The real window is made by the
+    // receiver's Create, kept visible beside it.
+    using uifw::CMsgReceiver::Create;
     HRESULT Create(uifw::CKXElement* parent) override;
     HRESULT SetProperties(const uifw::PropertyMap& map) override;
     HRESULT GetProperties(uifw::PropertyMap& map) override;
@@ -142,6 +144,9 @@ public:
     int GetSkinFontSize() const;
     int GetInterval() const { return style_.interval; }
     void SetInterval(int v) { style_.interval = v; }
+    // The frame's own margin stays reachable beside the per-part margins.
+    using uifw::CKXWindow::GetMargin;
+    using uifw::CKXWindow::SetMargin;
     HRESULT GetMargin(CandidateMargin which, RECT* out) const;
     // Setting the set of the orientation shown also makes it active and lays out.
     HRESULT SetMargin(CandidateMargin which, const RECT& margin);

@@ -23,7 +23,9 @@ public:
     CStatusWin();
     ~CStatusWin() override;
 
-    // The window is never made as a child element: E_FAIL always.
+    // The window is never made as a child element: E_FAIL always. The real window is made by the
+    // receiver's Create, kept visible beside it.
+    using uifw::CMsgReceiver::Create;
     HRESULT Create(uifw::CKXElement* parent) override;
     HRESULT SetProperties(const uifw::PropertyMap& map) override;
     HRESULT GetProperties(uifw::PropertyMap& map) override;
