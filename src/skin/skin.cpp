@@ -24,6 +24,7 @@
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
+#include "preview/status_win.h"
 #include "skin/working_folder.h"
 #include "uifw/button.h"
 #include "uifw/element_registry.h"
@@ -71,6 +72,7 @@ std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPat
 void CSkin::Close() {
     if (!workingFolder_.empty()) zuno::DeleteFolderTree(workingFolder_);
     candidate_.reset();
+    status_.reset();
     resourceFile_.Reset();
 }
 
@@ -106,6 +108,9 @@ HRESULT CSkin::Open(const std::wstring& path) {
     candidate_->LoadSkin(resourceFile_);
     candidate_->CreateHostWindow(instance);
     SetPreviewCandidateCount(5, true);
+    status_.reset(new preview::CStatusWin());
+    status_->LoadSkin(resourceFile_);
+    status_->CreateHostWindow(instance);
 
     scriptPath_ = Join(workingFolder_, L"ui.lua");
     scriptText_.clear();
@@ -183,6 +188,7 @@ HRESULT CSkin::Save(const std::wstring& path) {
     StampTime();
     if (FAILED(WriteWorkingFile(L"skin.xml", BuildSkinXml(info)))) return E_FAIL;
     if (candidate_ && FAILED(SaveModel(candidate_.get(), L"candidate.xml"))) return E_FAIL;
+    if (status_ && FAILED(SaveModel(status_.get(), L"status.xml"))) return E_FAIL;
     // The script up to its first zero byte.
     if (FAILED(WriteWorkingFile(L"ui.lua", std::string(scriptText_.c_str())))) return E_FAIL;
     return zuno::ZipFolder(path, workingFolder_);
@@ -225,6 +231,20 @@ SIZE CSkin::CandidateSize(int mode) {
     candidate_->SetLayoutMode(mode);
     candidate_->GetSize(&size);
     return size;
+}
+
+SIZE CSkin::GetStatusPreviewSize() {
+    SIZE size{0, 0};
+    if (status_) status_->GetSize(&size);
+    return size;
+}
+
+HBITMAP CSkin::RenderStatusBar() {
+    if (!status_) return nullptr;
+    status_->SetUnseen(FALSE);
+    std::unique_ptr<uifw::CWin32Image> picture = status_->RenderToImage(255);
+    if (!picture || picture->CurrentBitmap() == nullptr) return nullptr;
+    return Bmp32_Copy(picture->CurrentBitmap());
 }
 
 SIZE CSkin::GetCandidatePreviewSizeH() { return CandidateSize(1); }
@@ -279,7 +299,10 @@ HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const st
     const wchar_t* fallback = nullptr;
     switch (target) {
         case SkinBackground::StatusBar:
-            return S_FALSE;
+            if (!status_) return S_FALSE;
+            status_->GetBkground(&current);
+            fallback = kStatusBackgroundFormat;
+            break;
         case SkinBackground::CandidateH:
         case SkinBackground::CandidateV:
             if (!candidate_) return S_FALSE;
@@ -298,12 +321,16 @@ HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const st
     if (picture == nullptr) {
         picture = NewPicture();
         if (picture == nullptr) return E_FAIL;
-        candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
+        if (target == SkinBackground::StatusBar) {
+            status_->SetBkground(picture);
+        } else {
+            candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
+        }
         picture->DropOwnerReference();  // the window holds its own reference now
     }
     picture->SetFile(stored);
     picture->Reload();
-    if (candidate_) candidate_->Relayout();
+    if (target != SkinBackground::StatusBar) candidate_->Relayout();
     return S_OK;
 }
 
@@ -338,7 +365,8 @@ uint32_t g_pictureNumber = 0;
 HRESULT CSkin::ReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
                                     const std::wstring& sourcePath, uifw::CKXImage** picture) {
     if (button == nullptr || set < 1 || set > 3 || state < 0 || state > 5) return S_FALSE;
-    const bool ours = candidate_ && candidate_->IsChildButton(button);
+    const bool ours =
+        (status_ && status_->IsChildButton(button)) || (candidate_ && candidate_->IsChildButton(button));
     if (!ours) return S_FALSE;
     const PictureSlot& slot = kButtonPictures[set - 1][state];
     uifw::CKXImage* current = nullptr;

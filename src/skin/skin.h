@@ -15,7 +15,8 @@
 
 namespace preview {
 class CCandidateWin;
-}
+class CStatusWin;
+}  // namespace preview
 namespace uifw {
 class CKXButton;
 class CKXImage;
@@ -59,15 +60,18 @@ public:
 
     // The window models; none while closed.
     preview::CCandidateWin* GetCandidateWin() const { return candidate_.get(); }
+    preview::CStatusWin* GetStatusWin() const { return status_.get(); }
 
     // Gives the candidate window the standard sample with `count` candidates (at least one shown) when
     // `force` is set or the count differs from the one shown; nothing without a candidate window.
     void SetPreviewCandidateCount(int count, bool force);
     // Sizes of the previews ({0, 0} without the model); the candidate sizes switch the orientation.
+    SIZE GetStatusPreviewSize();
     SIZE GetCandidatePreviewSizeH();
     SIZE GetCandidatePreviewSizeV();
     // New 32-bit bitmaps of the previews (delete with DeleteObject); null without the model or when
     // rendering fails. The candidate renderings switch the orientation.
+    HBITMAP RenderStatusBar();
     HBITMAP RenderCandidateH();
     HBITMAP RenderCandidateV();
 
@@ -114,4 +118,5 @@ private:
     std::string scriptText_;
     zuno::RefPtr<zuno::IDBFile> resourceFile_;
     Model<preview::CCandidateWin> candidate_;
+    Model<preview::CStatusWin> status_;
 };

@@ -8,6 +8,7 @@
 #include "platform/win32/file.h"
 #include "platform/win32/gdi.h"
 #include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/skin.h"
 #include "support/temp_dir.h"
 #include "uifw/button.h"
@@ -79,6 +80,9 @@ TEST(DefaultSkinTest, EveryPictureIsFoundAndThePreviewsRender) {
     ExpectAllFound(candidate, 1 + 9 * 4);
     EXPECT_NE(candidate->GetOrientationBackground(false), nullptr);
     EXPECT_NE(candidate->GetOrientationBackground(true), nullptr);
+    // The background and 64 button pictures; "\Skinbox_hover.png" names the entry "skinbox_hover.png".
+    ASSERT_NE(skin.GetStatusWin(), nullptr);
+    ExpectAllFound(skin.GetStatusWin(), 1 + 64);
 
     // The previews are written next to the build for a person to look at.
     const fs::path shots = fs::path(ZUNO_BINARY_DIR) / "previews";
@@ -88,6 +92,7 @@ TEST(DefaultSkinTest, EveryPictureIsFoundAndThePreviewsRender) {
         HBITMAP (CSkin::*render)();
         SIZE (CSkin::*size)();
     } previews[] = {
+        {"default_status.png", &CSkin::RenderStatusBar, &CSkin::GetStatusPreviewSize},
         {"default_candidate_h.png", &CSkin::RenderCandidateH, &CSkin::GetCandidatePreviewSizeH},
         {"default_candidate_v.png", &CSkin::RenderCandidateV, &CSkin::GetCandidatePreviewSizeV},
     };
@@ -154,6 +159,7 @@ TEST(DefaultSkinTest, SavingTheBuiltInSkinIsStable) {
     second.SetTempFolder(temp.WPath());
     ASSERT_EQ(second.Open(a.wstring()), S_OK);
     ExpectAllFound(second.GetCandidateWin(), 1 + 9 * 4);
+    ExpectAllFound(second.GetStatusWin(), 1 + 64);
     ASSERT_EQ(second.Save(b.wstring()), S_OK);
 
     const std::vector<Listing> listings = ListPackages({fs::path(win32::ToNativePath(path)), a, b});
@@ -163,7 +169,7 @@ TEST(DefaultSkinTest, SavingTheBuiltInSkinIsStable) {
     for (const auto& [name, entry] : builtIn) {
         EXPECT_TRUE(listings[1].count(name)) << name;
         if (name == "skin.xml") continue;
-        if (name != "Candidate.xml") {
+        if (name != "Candidate.xml" && name != "Status.xml") {
             EXPECT_EQ(listings[1].at(name).crc, entry.crc) << name;
         }
         EXPECT_EQ(listings[2].at(name).crc, listings[1].at(name).crc) << name;

@@ -6,6 +6,7 @@
 
 #include "platform/win32/file.h"
 #include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/skin.h"
 #include "support/temp_dir.h"
 #include "uifw/button.h"
@@ -136,4 +137,38 @@ TEST(ReplacePictureTest, NamesThatLeaveTheWorkingFolderAreRefused) {
     EXPECT_EQ(t.skin.ReplaceButtonPicture(right, 1, 0, (kPictures / "gray.png").wstring()), E_FAIL);
     EXPECT_FALSE(fs::exists(t.Working("..") / "escaped.png"));
     EXPECT_EQ(FileOf(normal), L"\\..\\escaped.png");
+}
+
+TEST(ReplacePictureTest, StatusBarBackgroundAndButtons) {
+    const std::string gray = testsupport::ReadFileBytes(kPictures / "gray.png");
+    {
+        OpenSkin t(true);
+        ASSERT_EQ(
+            t.skin.ReplaceBackgroundPicture(SkinBackground::StatusBar, 1, (kPictures / "gray.png").wstring()),
+            S_OK);
+        uifw::CKXImage* background = nullptr;
+        t.skin.GetStatusWin()->GetBkground(&background);
+        EXPECT_EQ(FileOf(background), L"\\toolbar_background.png");
+        EXPECT_EQ(testsupport::ReadFileBytes(t.Working("toolbar_background.png")), gray);
+
+        uifw::CKXButton* cn = t.skin.GetStatusWin()->FindChildButton(L"BtnCn");
+        ASSERT_NE(cn, nullptr);
+        uifw::CKXImage* picture = nullptr;
+        ASSERT_EQ(t.skin.ReplaceButtonPicture(cn, 2, 1, (kPictures / "gray.png").wstring(), &picture), S_OK);
+        EXPECT_EQ(FileOf(picture), L"\\cn_hover.png");
+        EXPECT_EQ(testsupport::ReadFileBytes(t.Working("cn_hover.png")), gray);
+    }
+    {
+        OpenSkin t(false);
+        ASSERT_NE(t.skin.GetStatusWin(), nullptr);
+        uifw::CKXImage* background = nullptr;
+        t.skin.GetStatusWin()->GetBkground(&background);
+        ASSERT_EQ(background, nullptr);
+        ASSERT_EQ(
+            t.skin.ReplaceBackgroundPicture(SkinBackground::StatusBar, 1, (kPictures / "gray.png").wstring()),
+            S_OK);
+        t.skin.GetStatusWin()->GetBkground(&background);
+        EXPECT_EQ(FileOf(background), L"\\status_1.png");
+        EXPECT_EQ(testsupport::ReadFileBytes(t.Working("status_1.png")), gray);
+    }
 }
