@@ -2,6 +2,8 @@
 // the Save As command. The frame implements it; tests may too.
 #pragma once
 
+#include <QString>
+
 class CSkin;
 
 namespace editor {
@@ -19,6 +21,8 @@ public:
     virtual void SaveAs() = 0;
     // View > "预览图坐标显示": whether the previews show coordinates.
     virtual bool ShowCoordinates() const = 0;
+    // The path of the open package (empty before the first save of a new skin).
+    virtual QString DocumentPath() const { return {}; }
 };
 
 }  // namespace editor

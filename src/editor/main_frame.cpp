@@ -142,7 +142,8 @@ void CMainFrame::CreateMenus() {
     RebuildRecentMenu();
 }
 
-CSkin* CMainFrame::GetSkin() { return skin_ && skin_->GetResourceFile() ? skin_.get() : nullptr; }
+// A skin counts as open once it has its status bar model (made by every successful New or Open).
+CSkin* CMainFrame::GetSkin() { return skin_ && skin_->GetStatusWin() ? skin_.get() : nullptr; }
 
 void CMainFrame::SetCurrentTab(int index) {
     currentTab_ = index;

@@ -54,7 +54,7 @@ public:
     void Print();
 
     bool IsModified() const { return modified_; }
-    QString DocumentPath() const { return documentPath_; }
+    QString DocumentPath() const override { return documentPath_; }
     int CurrentTab() const { return currentTab_; }
     QString HintText() const;
     QStringList RecentFiles() const;

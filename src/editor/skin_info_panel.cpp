@@ -4,6 +4,8 @@
 
 #include "editor/bitmap_image.h"
 #include "editor/container.h"
+#include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/skin.h"
 
 namespace editor {
@@ -14,19 +16,25 @@ constexpr int kGap = 20;
 
 QSize ToSize(SIZE s) { return QSize(std::max<int>(s.cx, 0), std::max<int>(s.cy, 0)); }
 
-// A rendering of the skin as an image; the bitmap is the caller's to delete.
-QImage Take(HBITMAP bitmap) {
-    QImage image = ImageFromBitmap(bitmap);
-    if (bitmap) DeleteObject(bitmap);
-    return image;
-}
+RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace
 
 CWndSkinInfo::CWndSkinInfo(IContainer* container, QWidget* parent)
     : CPanelWnd(parent), container_(container) {
     setObjectName(QStringLiteral("skinInfoPanel"));
+    // Every pixel is painted from the off-screen picture; no background erase before it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
+
+CWndSkinInfo::~CWndSkinInfo() = default;
+
+void CWndSkinInfo::StopPreview() {
+    if (statusMgr_) statusMgr_->Stop();
+    if (candidateMgr_) candidateMgr_->Stop();
+}
+
+void CWndSkinInfo::InvalidatePreview() { update(); }
 
 void CWndSkinInfo::OnRelayout() {
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
@@ -35,7 +43,7 @@ void CWndSkinInfo::OnRelayout() {
         update();
         return;
     }
-    const QSize statusSize(0, 0);
+    const QSize statusSize = ToSize(skin->GetStatusPreviewSize());
     const QSize hSize = ToSize(skin->GetCandidatePreviewSizeH());
     const QSize vSize = ToSize(skin->GetCandidatePreviewSizeV());
     status_ = QRect(QPoint(kGap, kGap), statusSize);
@@ -60,22 +68,40 @@ void CWndSkinInfo::OnRelayout() {
 void CWndSkinInfo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect client = ClientRect();
-    painter.setClipRect(client);
-    painter.fillRect(client, Qt::white);
+    if (!surface_ || surface_->Width() != client.width() || surface_->Height() != client.height())
+        surface_ = std::make_unique<CDrawSurface>(client.width(), client.height());
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
-    if (skin && skin->GetCandidateWin()) {
-        const QPoint scroll(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical));
-        // One preview pixel is one device pixel, whatever the screen's scale.
-        const qreal ratio = devicePixelRatioF();
-        auto draw = [&](const QRect& where, QImage image) {
-            if (image.isNull() || where.isEmpty()) return;
-            image.setDevicePixelRatio(ratio);
-            painter.drawImage(where.topLeft() - scroll, image);
-        };
-        draw(horizontal_, Take(skin->RenderCandidateH()));
-        draw(vertical_, Take(skin->RenderCandidateV()));
+    if (surface_->IsValid()) {
+        surface_->Fill(RGB(255, 255, 255));
+        preview::CCandidateWin* candidate = skin ? skin->GetCandidateWin() : nullptr;
+        if (candidate) {
+            preview::CStatusWin* status = skin->GetStatusWin();
+            if (!statusMgr_) {
+                const std::wstring path = container_->DocumentPath().toStdWString();
+                statusMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
+                candidateMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
+            }
+            const HDC dc = surface_->DC();
+            const QPoint scroll(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical));
+            const RECT origin{0, 0, 0, 0};
+            // The status bar, then the candidate window in both orientations, each moved by the scroll
+            // positions; the managers copy only what lies inside the picture.
+            if (status) {
+                status->SetUnseen(FALSE);
+                statusMgr_->Start(dc, status, candidate, 0);
+                statusMgr_->PaintPreview(dc, false, ToRect(status_.translated(-scroll)), origin);
+            }
+            candidateMgr_->Start(dc, status, candidate, 1);
+            candidate->SetUnseen(FALSE);
+            candidate->SetLayoutMode(1);
+            candidateMgr_->PaintPreview(dc, false, ToRect(horizontal_.translated(-scroll)), origin);
+            candidate->SetLayoutMode(2);
+            candidateMgr_->PaintPreview(dc, false, ToRect(vertical_.translated(-scroll)), origin);
+        }
+        painter.drawImage(client.topLeft(), surface_->Image());
+    } else {
+        painter.fillRect(client, Qt::white);
     }
-    painter.setClipping(false);
     DrawTips(painter);
 }
 

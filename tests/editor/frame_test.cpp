@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
@@ -51,11 +55,20 @@ public:
     }
     void ShowAbout(QWidget*) override { calls << QStringLiteral("about"); }
     std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
-    void Print(QWidget*, const std::function<void(QPrinter&)>&) override { calls << QStringLiteral("print"); }
+    // Prints into a PDF file when one is named, as the print preview would on its page.
+    void Print(QWidget*, const std::function<void(QPrinter&)>& render) override {
+        calls << QStringLiteral("print");
+        if (printTo.isEmpty()) return;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        render(printer);
+    }
 
     QStringList calls;
     QString openAnswer;
     QString saveAnswer;
+    QString printTo;
     bool saveChangesAnswer = false;
     ExitChoice exitAnswer;
 };
@@ -94,6 +107,9 @@ private slots:
     void skinInfoTipsFollowTheRequiredFields();
     void savedPackageHoldsTheTypedTexts();
     void skinInfoPanelScrollsOrCentres();
+    void skinInfoAnimationRunsOnlyOnItsTab();
+    void ctrlPPrintsWhatTheViewShows();
+    void printPreviewShowsOnePage();
 
 private:
     void Type(QWidget* edit, const QString& text);
@@ -411,7 +427,10 @@ void FrameTest::skinInfoPanelScrollsOrCentres() {
     QCOMPARE(panel->ContentRect().width(), std::max(h.width(), v.width()) + 20);
     QCOMPARE(panel->Scroll(Qt::Horizontal).max, panel->ContentRect().width());
     QCOMPARE(panel->Scroll(Qt::Horizontal).page, panel->ClientRect().width());
+    QCOMPARE(panel->StatusRect().left(), 20);
+    QVERIFY(!panel->StatusRect().isEmpty());
     QCOMPARE(panel->HorizontalRect().left(), 20);
+    QCOMPARE(panel->HorizontalRect().top(), panel->StatusRect().bottom() + 1 + 20);
     QCOMPARE(panel->VerticalRect().top(), panel->HorizontalRect().bottom() + 1 + 20);
     // Wider and taller: no bars, the previews in the middle, the candidate window drawn there.
     panel->resize(1600, 1400);
@@ -421,13 +440,87 @@ void FrameTest::skinInfoPanelScrollsOrCentres() {
     QVERIFY(std::abs(content.left() + content.width() / 2 - 800) <= 1);
     QVERIFY(std::abs(content.top() + content.height() / 2 - 700) <= 1);
     const QImage shot = panel->grab().toImage();
-    const QRect r = panel->HorizontalRect();
-    int drawn = 0;
-    for (int y = r.top(); y <= r.bottom(); y += 2) {
-        for (int x = r.left(); x <= r.right(); x += 2) drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+    for (const QRect& r : {panel->StatusRect(), panel->HorizontalRect(), panel->VerticalRect()}) {
+        int drawn = 0;
+        for (int y = r.top(); y <= r.bottom(); y += 2) {
+            for (int x = r.left(); x <= r.right(); x += 2) drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+        }
+        QVERIFY2(drawn > r.width() * r.height() / 16, "a preview is not drawn");
+        QCOMPARE(shot.pixel(r.left() - 5, r.top() - 5), qRgb(255, 255, 255));
     }
-    QVERIFY2(drawn > r.width() * r.height() / 16, "the horizontal candidate window is not drawn");
-    QCOMPARE(shot.pixel(r.left() - 5, r.top() - 5), qRgb(255, 255, 255));
+}
+
+void FrameTest::skinInfoAnimationRunsOnlyOnItsTab() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* panel = qobject_cast<CWndSkinInfo*>(frame->View()->GetPanel(0));
+    QVERIFY(panel);
+    // The first paint with a skin makes both managers and starts their timers; the ticks repaint the
+    // panel from the Qt event loop.
+    QTRY_VERIFY(panel->StatusManager() && panel->CandidateManager());
+    QTRY_VERIFY(panel->StatusManager()->IsActive() && panel->CandidateManager()->IsActive());
+    const int ticks = panel->CandidateManager()->TickCount();
+    QTRY_VERIFY(panel->CandidateManager()->TickCount() >= ticks + 3);
+    QCOMPARE(panel->StatusManager()->SkinPath(), frame->DocumentPath().toStdWString());
+    // Another tab stops both; nothing ticks while it is shown.
+    auto* tabs = frame->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1);
+    QTRY_VERIFY(!panel->StatusManager()->IsActive() && !panel->CandidateManager()->IsActive());
+    const int stopped = panel->CandidateManager()->TickCount();
+    QTest::qWait(120);
+    QCOMPARE(panel->CandidateManager()->TickCount(), stopped);
+    // Back on the skin-info tab the next paint starts them again.
+    tabs->setCurrentIndex(0);
+    QTRY_VERIFY(panel->CandidateManager()->IsActive());
+    QTRY_VERIFY(panel->CandidateManager()->TickCount() > stopped);
+}
+
+void FrameTest::ctrlPPrintsWhatTheViewShows() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    dialogs_.printTo = dir_->filePath(QStringLiteral("view.pdf"));
+    QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(dialogs_.calls.count(QStringLiteral("print")), 1);
+    QFile pdf(dialogs_.printTo);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The page holds one picture of the view at the view's own pixel size (scaled on the page), so what
+    // is printed is the grab of the view, previews included, not an outline.
+    const QSize view = frame->View()->size() * frame->View()->devicePixelRatioF();
+    const QByteArray width = "/Width " + QByteArray::number(view.width());
+    const QByteArray height = "/Height " + QByteArray::number(view.height());
+    QVERIFY2(bytes.contains(width) && bytes.contains(height), "the view's picture is not on the page");
+}
+
+void FrameTest::printPreviewShowsOnePage() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    // The real provider: a print preview dialog whose page is rendered from the view; closed once seen.
+    CQtDialogProvider real;
+    int pages = -1;
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 200 && pages < 0; ++i) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+                if (widget) {
+                    widget->updatePreview();
+                    pages = widget->pageCount();
+                }
+                dialog->reject();
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+    real.Print(frame, [frame](QPrinter& printer) {
+        QPainter painter(&printer);
+        frame->View()->Render(painter, painter.viewport());
+    });
+    QCOMPARE(pages, 1);
 }
 
 ZUNO_QTEST_MAIN(FrameTest)
