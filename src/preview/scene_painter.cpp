@@ -1,0 +1,257 @@
+#include "preview/scene_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "preview/candidate_win.h"
+#include "preview/sample_texts.h"
+#include "preview/status_preview_mgr.h"
+#include "preview/status_win.h"
+#include "uifw/button.h"
+#include "uifw/win32_image.h"
+#include "uifw/win32_paint_context.h"
+
+namespace preview {
+
+const COLORREF kSceneBackgrounds[5] = {RGB(255, 255, 255), RGB(128, 128, 128), RGB(204, 0, 0),
+                                       RGB(153, 204, 0), RGB(0, 0, 0)};
+
+namespace {
+
+constexpr LONG kRowLeft = 40;
+constexpr LONG kRowGap = 20;
+
+// The status-bar buttons scene 3 forces, and the looks (image set, state) of its nine rows. Image set 1
+// of "BtnCn" is English, 2 Chinese, 3 caps lock; states 0 normal, 1 over, 2 down.
+constexpr const wchar_t* kStateButtons[5] = {L"BtnCn", L"BtnHalf", L"BtnSymbol", L"BtnLogin", L"BtnSetting"};
+constexpr int kStateLooks[9][5][2] = {
+    {{2, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, {{2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
+    {{2, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}, {{1, 0}, {2, 0}, {2, 0}, {2, 0}, {1, 0}},
+    {{1, 1}, {2, 1}, {2, 1}, {2, 1}, {1, 1}}, {{1, 2}, {2, 2}, {2, 2}, {2, 2}, {1, 2}},
+    {{3, 0}, {2, 0}, {2, 0}, {2, 0}, {1, 0}}, {{3, 1}, {2, 1}, {2, 1}, {2, 1}, {1, 1}},
+    {{3, 2}, {2, 2}, {2, 2}, {2, 2}, {1, 2}},
+};
+
+bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The union, where an empty rectangle adds nothing.
+void Grow(RECT* extent, const RECT& row) {
+    if (IsEmpty(row)) return;
+    if (IsEmpty(*extent)) {
+        *extent = row;
+        return;
+    }
+    extent->left = std::min(extent->left, row.left);
+    extent->top = std::min(extent->top, row.top);
+    extent->right = std::max(extent->right, row.right);
+    extent->bottom = std::max(extent->bottom, row.bottom);
+}
+
+// Whether any of `r` can show in the device context.
+bool Visible(HDC dc, const RECT& r) {
+    RECT box{};
+    const int kind = GetClipBox(dc, &box);
+    if (kind == NULLREGION || kind == 0) return false;
+    return std::max(r.left, box.left) < std::min(r.right, box.right) &&
+           std::max(r.top, box.top) < std::min(r.bottom, box.bottom);
+}
+
+// The scenes that bring content of their own.
+struct SceneContent {
+    const wchar_t* converted;
+    const wchar_t* composition;
+    const wchar_t* candidates;
+    int count;
+};
+
+const SceneContent* ContentOf(int scene) {
+    static const SceneContent kFew{L"", kShortComposition, kShortCandidates, 3};
+    static const SceneContent kLongInput{L"", kLongComposition, kLongCandidates, 3};
+    static const SceneContent kNine{kStandardConverted, kStandardComposition, kStandardCandidates, 9};
+    switch (scene) {
+        case 4:
+            return &kFew;
+        case 5:
+            return &kLongInput;
+        case 6:
+            return &kNine;
+        default:
+            return nullptr;
+    }
+}
+
+SIZE WindowSize(uifw::CKXWindow* window) {
+    SIZE size{0, 0};
+    window->GetSize(&size);
+    return size;
+}
+
+}  // namespace
+
+CScenePainter::CScenePainter(CStatusWin* status, CCandidateWin* candidate)
+    : status_(status), candidate_(candidate) {
+    timer_.Bind([this](UINT id) { OnTimer(id); });
+}
+
+CScenePainter::~CScenePainter() { timer_.StopTimer(kSceneCycleTimerId); }
+
+void CScenePainter::SetHost(IPreviewHostPanel* host, const std::wstring& skinPath) {
+    host_ = host;
+    skinPath_ = skinPath;
+}
+
+void CScenePainter::StopPreviews() {
+    if (statusMgr_) statusMgr_->Stop();
+    if (candidateMgr_) candidateMgr_->Stop();
+}
+
+void CScenePainter::Repaint() {
+    if (host_) host_->InvalidatePreview();
+}
+
+bool CScenePainter::ManagedRow(std::unique_ptr<CStatusPreviewMgr>& manager, int which, HDC target,
+                               bool measureOnly, RECT* extent, SceneRow* row) {
+    if (!manager && host_ && !measureOnly) manager = std::make_unique<CStatusPreviewMgr>(host_, skinPath_);
+    if (!manager) return false;
+    uifw::CKXWindow* window = which == 0 ? static_cast<uifw::CKXWindow*>(status_) : candidate_;
+    const SIZE size = WindowSize(window);
+    const LONG top = extent->bottom + kRowGap;
+    manager->Start(target, status_, candidate_, which);
+    // The manager forces the status bar's state buttons into the plain look (1, 0) for the row and
+    // gives them back afterwards.
+    if (SUCCEEDED(manager->PaintStateRow(target, measureOnly, extent, 1, 0))) {
+        row->rect = RECT{kRowLeft, top, kRowLeft + size.cx, top + size.cy};
+        rows_.push_back(*row);
+    }
+    return true;
+}
+
+void CScenePainter::PlaceRendering(std::unique_ptr<uifw::CWin32Image> picture, HDC target, bool measureOnly,
+                                   RECT* extent, SceneRow row) {
+    if (!picture) return;
+    int w = 0, h = 0;
+    picture->GetSize(&w, &h);
+    const LONG top = extent->bottom + kRowGap;
+    row.rect = RECT{kRowLeft, top, kRowLeft + w, top + h};
+    if (!measureOnly && Visible(target, row.rect)) {
+        uifw::CWin32PaintContext source(picture.get());
+        source.BlendToAt(target, row.rect.left, row.rect.top, 255);
+    }
+    Grow(extent, row.rect);
+    rows_.push_back(std::move(row));
+}
+
+void CScenePainter::StatusRow(HDC target, bool measureOnly, RECT* extent, bool straight) {
+    if (!status_) return;
+    status_->SetUnseen(FALSE);
+    SceneRow row;
+    row.which = 0;
+    if (!straight && ManagedRow(statusMgr_, 0, target, measureOnly, extent, &row)) return;
+    PlaceRendering(status_->RenderToImage(255), target, measureOnly, extent, std::move(row));
+}
+
+void CScenePainter::CandidateRow(HDC target, bool measureOnly, RECT* extent, int mode) {
+    if (!candidate_) return;
+    candidate_->LockLayout(true);
+    candidate_->SetLayoutMode(mode);
+    // Content updates only the page buttons of the orientation shown when it arrives; given again, it
+    // sets this orientation's buttons too, so both rows show the content's paging state.
+    const CandidateData content = candidate_->Data();
+    candidate_->SetCandidateData(content);
+    candidate_->SetUnseen(FALSE);
+    candidate_->LockLayout(false);
+    SceneRow row;
+    row.which = 1;
+    row.layoutMode = mode;
+    for (const CandLayoutRecord& record : candidate_->CandidateRecords()) {
+        const FloatRect& t = record.text;
+        row.candidates.push_back(
+            RECT{static_cast<LONG>(std::floor(t.left)), static_cast<LONG>(std::floor(t.top)),
+                 static_cast<LONG>(std::ceil(t.right)), static_cast<LONG>(std::ceil(t.bottom))});
+    }
+    if (ManagedRow(candidateMgr_, 1, target, measureOnly, extent, &row)) return;
+    PlaceRendering(candidate_->RenderToImage(255), target, measureOnly, extent, std::move(row));
+}
+
+void CScenePainter::StateRows(HDC target, bool measureOnly, RECT* extent) {
+    StopPreviews();
+    if (!status_) return;
+    for (const auto& looks : kStateLooks) {
+        struct Saved {
+            uifw::CKXButton* button = nullptr;
+            int set = 1, state = 0;
+        } saved[5];
+        for (int i = 0; i < 5; ++i) {
+            saved[i].button = status_->FindChildButton(kStateButtons[i]);
+            if (!saved[i].button) continue;
+            status_->GetButtonLook(saved[i].button, &saved[i].set, &saved[i].state);
+            status_->SetButtonLook(saved[i].button, looks[i][0], looks[i][1]);
+        }
+        StatusRow(target, measureOnly, extent, true);
+        for (int i = 4; i >= 0; --i) {
+            if (saved[i].button) status_->SetButtonLook(saved[i].button, saved[i].set, saved[i].state);
+        }
+    }
+}
+
+void CScenePainter::PaintScene(HDC target, bool measureOnly, RECT* extent) {
+    rows_.clear();
+    if (!extent) return;
+    const SceneContent* content = candidate_ ? ContentOf(scene_) : nullptr;
+    CandidateData saved;
+    if (content) {
+        saved = candidate_->Data();
+        candidate_->SetCandidateData(
+            MakeSampleContent(content->converted, content->composition, content->candidates, content->count));
+    }
+    switch (scene_) {
+        case 1:
+            StatusRow(target, measureOnly, extent, false);
+            CandidateRow(target, measureOnly, extent, 1);
+            CandidateRow(target, measureOnly, extent, 2);
+            break;
+        case 2:
+        case 4:
+        case 5:
+            CandidateRow(target, measureOnly, extent, 1);
+            CandidateRow(target, measureOnly, extent, 2);
+            break;
+        case 3:
+            StateRows(target, measureOnly, extent);
+            break;
+        case 6:
+            CandidateRow(target, measureOnly, extent, 2);
+            break;
+        default:
+            break;
+    }
+    if (content) candidate_->SetCandidateData(saved);
+}
+
+void CScenePainter::ShowScene(int scene) {
+    scene_ = scene;
+    if (scene == 3) StopPreviews();
+    RECT extent{0, 0, 0, 0};
+    HDC scratch = CreateCompatibleDC(nullptr);
+    PaintScene(scratch, true, &extent);
+    DeleteDC(scratch);
+    contentSize_ = SIZE{extent.right, extent.bottom};
+    if (scene == 1) {
+        timer_.StartTimer(kSceneCycleTimerId, kSceneCyclePeriodMs, false);
+    } else {
+        background_ = kSceneBackgrounds[0];
+        timer_.StopTimer(kSceneCycleTimerId);
+    }
+    Repaint();
+}
+
+void CScenePainter::OnTimer(UINT id) {
+    if (id != kSceneCycleTimerId) return;
+    // The count is not reset when the scene changes: scene 1 continues its cycle where it stopped.
+    background_ = kSceneBackgrounds[ticks_ % 5];
+    ++ticks_;
+    Repaint();
+}
+
+}  // namespace preview
