@@ -27,13 +27,6 @@ RECT Span(int x, int y, int w, int h) {
     return RECT{x, y, end(x, w), end(y, h)};
 }
 
-// Colours come packed red, green, blue, opacity; bitmaps hold premultiplied pixels, so a fill of a
-// translucent colour stores the colour scaled by its opacity.
-DWORD Premultiplied(DWORD colour, BYTE alpha) {
-    auto scale = [&](int shift) { return ((colour >> shift) & 0xFF) * alpha / 255; };
-    return scale(0) | (scale(8) << 8) | (scale(16) << 16);
-}
-
 }  // namespace
 
 CWin32PaintContext::CWin32PaintContext() { dc_ = CreateCompatibleDC(nullptr); }
@@ -119,7 +112,10 @@ HRESULT CWin32PaintContext::FillColorRect(int x, int y, int width, int height, D
     BITMAP view;
     if (!View(&view)) return E_FAIL;
     const RECT r = Span(x, y, width, height);
-    return Bmp32_FillRect(&view, &r, Premultiplied(colour, alpha), alpha);
+    // The colour bytes and the opacity are stored as given, not scaled by the opacity. A colour whose
+    // bytes exceed its opacity (the system colours of button faces carry opacity 0) then stays in the
+    // bitmap, and a per-pixel blend of the bitmap adds it, saturating, to what lies beneath.
+    return Bmp32_FillRect(&view, &r, colour, alpha);
 }
 
 HRESULT CWin32PaintContext::AlphaFillRect(int x, int y, int width, int height, DWORD colour, BYTE alpha) {

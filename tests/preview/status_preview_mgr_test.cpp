@@ -68,14 +68,16 @@ TEST(StatusPreviewMgr, StateRowsStackTwentyBelowEachOtherAndGiveTheLooksBack) {
     ASSERT_EQ(mgr.Start(target.dc, bar.win, nullptr, 0), S_OK);
     RECT accum{0, 0, 0, 0};
     // Set 1 shows both buttons in blue, set 3 BtnHalf in red, set 2 BtnCn in red; a button without a
-    // picture in the set fills its plain colour (clear by default) over the bar.
+    // picture in the set fills its plain colour over the bar: by default the system's face colour with
+    // opacity 0, which the drawing onto the clear target adds to its black.
+    constexpr DWORD kFace = Rgba(240, 240, 240, 0);
     struct Row {
         int set, state;
         RECT expected;
         DWORD cn, half;
     } rows[] = {{1, 0, RECT{40, 20, 160, 50}, Rgba(40, 40, 200), Rgba(40, 40, 200)},
-                {3, 0, RECT{40, 70, 160, 100}, 0u, Rgba(200, 40, 40)},
-                {2, 0, RECT{40, 120, 160, 150}, Rgba(200, 40, 40), 0u}};
+                {3, 0, RECT{40, 70, 160, 100}, kFace, Rgba(200, 40, 40)},
+                {2, 0, RECT{40, 120, 160, 150}, Rgba(200, 40, 40), kFace}};
     for (const Row& r : rows) {
         const RECT before = accum;
         ASSERT_EQ(mgr.PaintStateRow(target.dc, false, &accum, r.set, r.state), S_OK);

@@ -57,12 +57,16 @@ struct Bar {
     void Send(int id, std::initializer_list<intptr_t> params = {}) {
         SendFrameMessage(button, id, params, KXROUTE_ALL);
     }
-    // Runs both paint passes into a fresh bitmap of the window and returns the button's top-left pixel.
-    DWORD Paint(int x = 0, int y = 0) {
-        CWin32PaintContext ctx(20, 10);
+    // Runs both paint passes of the button into a bitmap of the window.
+    void PaintInto(CWin32PaintContext& ctx) {
         CKXPaintView view{nullptr, &ctx, button->GetWindowRectValue()};
         SendFrameMessage(button, KXM_PREPAINT, {reinterpret_cast<intptr_t>(&view)}, KXROUTE_SELF);
         SendFrameMessage(button, KXM_PAINT, {reinterpret_cast<intptr_t>(&view)}, KXROUTE_SELF);
+    }
+    // Paints into a fresh bitmap of the window and returns a pixel of the button (from its top-left).
+    DWORD Paint(int x = 0, int y = 0) {
+        CWin32PaintContext ctx(20, 10);
+        PaintInto(ctx);
         DWORD c = 0;
         ctx.ReadPixel(4 + x, 2 + y, &c);
         return c;
@@ -177,6 +181,44 @@ TEST(Button, PictureSetsAndColourFallbacks) {
     EXPECT_EQ(c, 0x00F0F0F0u);
     plain.GetOverColor(&c);
     EXPECT_EQ(c, 0x00FFFFFFu);
+}
+
+TEST(Button, SystemColourFallbackIsAddedToWhatLiesBeneath) {
+    // A button without pictures fills with the system colours, whose opacity byte is 0. The fill replaces
+    // the window's own pixels by those bytes; drawing the window's bitmap onto a panel with per-pixel
+    // blending then adds the colour to the panel's, saturating at 255.
+    constexpr DWORD kWindow = Rgba(0, 0, 200);
+    struct Case {
+        int state;
+        DWORD panel;
+        DWORD inWindow;  // the button's pixel in the window's bitmap
+        DWORD shown;     // the same pixel on the panel
+    };
+    const Case cases[] = {
+        {KXBTN_NORMAL, Rgba(8, 15, 16), Rgba(240, 240, 240, 0), Rgba(248, 255, 255)},
+        {KXBTN_NORMAL, Rgba(0, 0, 0), Rgba(240, 240, 240, 0), Rgba(240, 240, 240)},
+        {KXBTN_DOWN, Rgba(3, 2, 1), Rgba(240, 240, 240, 0), Rgba(243, 242, 241)},
+        {KXBTN_OVER, Rgba(8, 15, 16), Rgba(255, 255, 255, 0), Rgba(255, 255, 255)},
+        {KXBTN_DISABLED, Rgba(100, 10, 0), Rgba(240, 240, 240, 0), Rgba(255, 250, 240)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Bar b;
+        b.button->SetState(c.state);
+        CWin32PaintContext window(20, 10);
+        window.FillColorRect(0, 0, 20, 10, kWindow, 255);
+        b.PaintInto(window);
+        DWORD pixel = 0;
+        window.ReadPixel(5, 3, &pixel);
+        EXPECT_EQ(pixel, c.inWindow);
+        CWin32PaintContext panel(20, 10);
+        panel.FillColorRect(0, 0, 20, 10, c.panel, 255);
+        ASSERT_EQ(panel.DrawContext(RECT{0, 0, 20, 10}, &window, RECT{0, 0, 20, 10}, 255), S_OK);
+        panel.ReadPixel(5, 3, &pixel);
+        EXPECT_EQ(pixel, c.shown);
+        panel.ReadPixel(0, 0, &pixel);  // beside the button the window's own colour covers the panel
+        EXPECT_EQ(pixel, kWindow);
+    }
 }
 
 TEST(Button, BackgroundPicturesFirstPassOnlyForRestingStates) {

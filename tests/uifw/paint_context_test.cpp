@@ -24,10 +24,10 @@ TEST(PaintContext, FillsLinesAndPixels) {
     DWORD c = 1;
     ASSERT_EQ(ctx.ReadPixel(0, 0, &c), S_OK);
     EXPECT_EQ(c, 0u);  // starts transparent
-    // A translucent fill stores the premultiplied colour.
+    // A translucent fill stores the colour and the opacity as given, without scaling the colour.
     ASSERT_EQ(ctx.FillColorRect(0, 0, 2, 2, Rgba(200, 100, 50), 128), S_OK);
     ctx.ReadPixel(1, 1, &c);
-    EXPECT_EQ(c, Rgba(100, 50, 25, 128));
+    EXPECT_EQ(c, Rgba(200, 100, 50, 128));
     ctx.ReadPixel(2, 1, &c);
     EXPECT_EQ(c, 0u);
     // Blended fill: source-over with the constant opacity onto the opaque red below.
