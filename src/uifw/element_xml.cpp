@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "package/format/xml_text.h"
-#include "platform/win32/file.h"
+#include "package/storage/file_helpers.h"
 #include "platform/win32/text.h"
 #include "uifw/element.h"
 #include "uifw/element_registry.h"
@@ -156,7 +155,11 @@ HRESULT SaveElementTreeToString(CKXElement* element, std::string* out) {
     if (!element || !out) return E_FAIL;
     TiXmlDocument doc;
     BuildDocument(element, doc);
+    // Element descriptions are text files with CR LF line ends, as Windows writes text; the library ends
+    // lines with LF unless told otherwise. Line breaks inside values are written as character references,
+    // so no bare LF remains.
     TiXmlPrinter printer;
+    printer.SetLineBreak("\r\n");
     doc.Accept(&printer);
     *out = printer.Str();
     return S_OK;
@@ -164,20 +167,11 @@ HRESULT SaveElementTreeToString(CKXElement* element, std::string* out) {
 
 HRESULT SaveElementTree(CKXElement* element, const std::wstring& path) {
     if (!element || path.empty()) return E_FAIL;
-    TiXmlDocument doc;
-    BuildDocument(element, doc);
-    // Written next to the target and renamed over it, so a failed save leaves the old file whole.
-    const std::string target = win32::ToNativePath(path);
-    const std::string temp = target + ".tmp";
-    if (!doc.SaveFile(temp.c_str())) {
-        std::remove(temp.c_str());
-        return E_FAIL;
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return E_FAIL;
-    }
-    return S_OK;
+    std::string text;
+    if (FAILED(SaveElementTreeToString(element, &text))) return E_FAIL;
+    // Written beside the target and renamed over it, so a failed save leaves the old file whole.
+    return SUCCEEDED(zuno::WriteWholeFile(path, text.data(), static_cast<DWORD>(text.size()))) ? S_OK
+                                                                                               : E_FAIL;
 }
 
 HRESULT ParseElementXml(std::string_view bytes, TiXmlDocument* doc) {

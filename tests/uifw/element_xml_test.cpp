@@ -30,6 +30,16 @@ std::string Save(CKXElement* e) {
     return s;
 }
 
+// The text with every LF turned into CR LF.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 CKXFrame* AsFrame(const ElementPtr& p) { return dynamic_cast<CKXFrame*>(p.get()); }
 
 // Everything a frame writes, in byte order, with the given values for the listed attributes.
@@ -47,8 +57,8 @@ const char* kFrameDefaults =
 TEST(ElementXml, AFrameWithoutPicturesWritesEveryAttributeSortedAndAnEmptyBkground) {
     ElementPtr frame(new CKXFrame());
     const std::string expected =
-        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<UI version=\"1.0\">\n    <CKXFrame ") +
-        kFrameDefaults + " />\n</UI>\n";
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<UI version=\"1.0\">\r\n    <CKXFrame ") +
+        kFrameDefaults + " />\r\n</UI>\r\n";
     EXPECT_EQ(Save(frame.get()), expected);
 }
 
@@ -92,15 +102,16 @@ TEST(ElementXml, RoundTripKeepsNestedPicturesAndChildren) {
     frame->GetToolText(&tip);
     EXPECT_EQ(tip, L"\u63D0\u793A \"q\"");
 
-    // The tooltip holds a double quote, so TinyXML writes that one value in single quotes.
-    std::string expected = xml;
+    // The tooltip holds a double quote, so TinyXML writes that one value in single quotes; the text read
+    // with LF line ends is written with CR LF.
+    std::string expected = WithCrLf(xml);
     const std::string quoted = "toolText=\"\xE6\x8F\x90\xE7\xA4\xBA &quot;q&quot;\"";
     expected.replace(expected.find(quoted), quoted.size(),
                      "toolText='\xE6\x8F\x90\xE7\xA4\xBA &quot;q&quot;'");
     const std::string saved = Save(root.get());
     EXPECT_EQ(saved, expected);
 
-    // And what was written loads back to the same text.
+    // And what was written, CR LF included, loads back to the same text.
     ElementPtr again = Load(saved);
     ASSERT_TRUE(again);
     EXPECT_EQ(Save(again.get()), saved);
@@ -208,12 +219,34 @@ TEST(ElementXml, SaveElementTreeWritesTheFileAndReplacesAnOldOne) {
     const std::wstring path = dir.WPath() + L"/candidate.xml";
     ElementPtr frame(new CKXFrame());
     frame->SetName(L"\u5019\u9009");
+    AsFrame(frame)->SetToolText(L"two\nlines");  // a line break inside a value is written as a reference
     testsupport::WriteFileBytes(dir.Path() / "candidate.xml",
                                 std::string("old content that is longer than nothing"));
     ASSERT_EQ(SaveElementTree(frame.get(), path), S_OK);
     std::string memory;
     SaveElementTreeToString(frame.get(), &memory);
-    EXPECT_EQ(testsupport::ReadFileBytes(dir.Path() / "candidate.xml"), memory);
+    const std::string file = testsupport::ReadFileBytes(dir.Path() / "candidate.xml");
+    EXPECT_EQ(file, memory);
+    // Every line ends with CR LF, none with a bare LF or CR.
+    size_t lines = 0;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\n') {
+            EXPECT_TRUE(i > 0 && file[i - 1] == '\r') << i;
+            ++lines;
+        } else if (file[i] == '\r') {
+            EXPECT_TRUE(i + 1 < file.size() && file[i + 1] == '\n') << i;
+        }
+    }
+    EXPECT_EQ(lines, 4u);
+    EXPECT_EQ(file.substr(file.size() - 7), "</UI>\r\n");
+    // The file reads back to the same tree.
+    ElementPtr again = Load(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Name(), L"\u5019\u9009");
+    std::wstring tip;
+    AsFrame(again)->GetToolText(&tip);
+    EXPECT_EQ(tip, L"two\nlines");
+    EXPECT_EQ(Save(again.get()), memory);
     EXPECT_EQ(SaveElementTree(frame.get(), dir.WPath() + L"/no/such/folder/x.xml"), E_FAIL);
 }
 
