@@ -53,6 +53,7 @@ const char kUsage[] =
     "  -S WIDTH,HEIGHT  fit the preview into this box; 0,0 or none: the preview's own size\n"
     "  -T TYPE          1: the candidate window with the status bar below it, at its own size;\n"
     "                   otherwise the candidate window alone\n"
+    "  -Q FOLDER        also write the six quality-check scenes as FOLDER/scene1.png ... scene6.png\n"
     "  --help           print this text and exit\n"
     "  --version        print the program's version and exit\n";
 

@@ -16,6 +16,7 @@
 #include "platform/win32/format.h"
 #include "platform/win32/guid.h"
 #include "platform/win32/text.h"
+#include "skin/quality_sheet.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
     };
     // A mistyped option (--RESTID) would otherwise be ignored without a word; the run goes on.
     for (const auto& [key, value] : options.Options()) {
-        static const wchar_t* const kKnown[] = {L"E", L"D", L"S", L"T", L"RESETID"};
+        static const wchar_t* const kKnown[] = {L"E", L"D", L"S", L"T", L"Q", L"RESETID"};
         if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const wchar_t* k) { return key == k; }) ==
             std::end(kKnown)) {
             std::fprintf(stderr, "zuno-skin-editor: warning: unknown option \"%s\" ignored\n",
@@ -99,5 +100,9 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
     }
     why.clear();
     if (!RunExportMode(options, path, &why)) return fail(why);
+    if (options.HasOption(L"Q")) {
+        why.clear();
+        if (FAILED(WriteQualitySheet(path, options.GetOption(L"Q"), &why))) return fail(why);
+    }
     return 1;
 }
