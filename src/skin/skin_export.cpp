@@ -108,11 +108,6 @@ int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view targe
                      L"CZUNOSkinEditorApp::ExportSkinInfo", skinPath.c_str(), targetPath.c_str(), width,
                      height);
 
-    if (type == 1) {
-        // Needs the status bar model, which this build does not have yet.
-        out.error = L"the preview with the status bar (-T 1) is not available in this build yet";
-        return 0;
-    }
     const SIZE box = type == 1 ? SIZE{0, 0} : SIZE{width, height};
     const ExportPaths paths = MakeExportPaths(skinFile, target);
 
@@ -125,7 +120,8 @@ int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view targe
     }
 
     BitmapHolder picture;
-    picture.Reset(ChoosePreview(box, file));
+    picture.Reset(type == 1 ? MakeCombinedPreview(GetModuleHandleW(nullptr), file)
+                            : ChoosePreview(box, file));
     const SIZE pictureSize = Bmp32_GetSize(picture.bitmap);
     const SIZE size = ExportOutputSize(box, pictureSize);
     if (size.cx > kMaxOutputSide || size.cy > kMaxOutputSide ||

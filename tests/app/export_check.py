@@ -6,6 +6,9 @@
 #                                     Pillow's bicubic resize of UNSCALED to PNG's size
 #   count PNG X0 Y0 X1 Y1 R G B D  -> pixels in the box whose colour is within D of (R, G, B), opaque enough
 #   rows PNG Y0 Y1                 -> the largest opacity in rows Y0 .. Y1 - 1
+#   stack OUT GAP TOP [BOTTOM]     -> writes OUT: TOP at the top left and BOTTOM GAP pixels below it, on a
+#                                     transparent picture just large enough for both
+#   pattern OUT W H                -> writes OUT: an opaque picture of bands in four colours
 import configparser
 import sys
 
@@ -51,3 +54,21 @@ elif cmd == "rows":
     im = Image.open(sys.argv[2]).convert("RGBA")
     y0, y1 = int(sys.argv[3]), int(sys.argv[4])
     print(max((im.getpixel((x, y))[3] for y in range(y0, y1) for x in range(im.size[0])), default=0))
+elif cmd == "stack":
+    top = Image.open(sys.argv[4]).convert("RGBA")
+    bottom = Image.open(sys.argv[5]).convert("RGBA") if len(sys.argv) > 5 else None
+    gap = int(sys.argv[3])
+    w, h = top.size
+    if bottom is not None:
+        w, h = max(w, bottom.size[0]), h + gap + bottom.size[1]
+    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    out.alpha_composite(top, (0, 0))
+    if bottom is not None:
+        out.alpha_composite(bottom, (0, top.size[1] + gap))
+    out.save(sys.argv[2])
+elif cmd == "pattern":
+    w, h = int(sys.argv[3]), int(sys.argv[4])
+    im = Image.new("RGBA", (w, h))
+    colours = [(200, 30, 30, 255), (30, 160, 40, 255), (40, 60, 200, 255), (230, 200, 20, 255)]
+    im.putdata([colours[(x // 8 + y // 6) % 4] for y in range(h) for x in range(w)])
+    im.save(sys.argv[2])

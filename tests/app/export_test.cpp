@@ -13,10 +13,12 @@
 #include "imaging/png_writer.h"
 #include "package/storage/db_file.h"
 #include "platform/win32/resource.h"
+#include "preview/status_win.h"
 #include "skin/preview_export.h"
 #include "skin/skin_export.h"
 #include "support/temp_dir.h"
 #include "text/freetype_engine.h"
+#include "uifw/win32_image.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFileBytes;
@@ -95,6 +97,21 @@ protected:
         return s;
     }
 
+    // The status bar as the preview code renders it, written to `png`; its size.
+    SIZE StatusBarPng(const fs::path& package, const fs::path& png) {
+        zuno::RefPtr<zuno::CDBFile> file = zuno::MakeRef<zuno::CDBFile>(package.wstring());
+        auto* bar = new preview::CStatusWin();
+        uifw::ElementPtr owner(bar);
+        EXPECT_EQ(bar->LoadSkin(file), S_OK);
+        EXPECT_EQ(bar->CreateHostWindow(GetModuleHandleW(nullptr)), S_OK);
+        std::unique_ptr<uifw::CWin32Image> picture = bar->RenderToImage(255);
+        HBITMAP b = picture ? picture->CopyBitmap() : nullptr;
+        EXPECT_EQ(SavePng(png.wstring(), b), 1);
+        const SIZE s = Bmp32_GetSize(b);
+        if (b) DeleteObject(b);
+        return s;
+    }
+
     testsupport::TempDir dir_;
     fs::path src_, pkg_;
 };
@@ -158,6 +175,76 @@ TEST_F(Export, NaturalSizeIsTheFiveCandidateWindowPlusTwo) {
         EXPECT_EQ(out.cx, five.cx + 2);
         EXPECT_EQ(out.cy, five.cy + 2);
         EXPECT_TRUE(fs::exists(dir_.Path() / "default.ini"));
+    }
+}
+
+TEST_F(Export, CombinedPreviewPutsTheStatusBarTenPixelsBelowTheCandidateWindow) {
+    HBITMAP five = Preview(pkg_, 5);
+    const SIZE candidate = Bmp32_GetSize(five);
+    const fs::path candidatePng = dir_.Path() / "five.png";
+    ASSERT_EQ(SavePng(candidatePng.wstring(), five), 1);
+    DeleteObject(five);
+    ASSERT_GT(candidate.cy, 0);
+
+    // The built-in skin's status bar, drawn.
+    const fs::path barPng = dir_.Path() / "bar.png";
+    const SIZE bar = StatusBarPng(pkg_, barPng);
+    ASSERT_GT(bar.cy, 0);
+    // A status bar whose skin keeps a picture of it: the picture is shown instead.
+    const fs::path withPicture = dir_.Path() / "withpicture";
+    fs::copy(src_, withPicture);
+    const fs::path picturePng = withPicture / "bar_preview.png";
+    ASSERT_EQ(Py("pattern " + Quote(picturePng.string()) + " 210 30"), "");
+    std::string xml = ReadFileBytes(withPicture / "Status.xml");
+    const size_t at = xml.find("</bkground>");
+    ASSERT_NE(at, std::string::npos);
+    xml.insert(at + 11, "<preview><CKXImage file=\"\\bar_preview.png\" /></preview>");
+    WriteFileBytes(withPicture / "Status.xml", xml);
+    // No status bar at all.
+    const fs::path noBar = dir_.Path() / "nobar";
+    fs::copy(src_, noBar);
+    fs::remove(noBar / "Status.xml");
+
+    const struct {
+        fs::path package;
+        fs::path bar;  // empty: no status bar in the picture
+        SIZE barSize;
+    } cases[] = {
+        {pkg_, barPng, bar},
+        {ZipFolder(withPicture, "withpicture.qsk"), picturePng, {210, 30}},
+        {ZipFolder(noBar, "nobar.qsk"), {}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package.filename().string());
+        const fs::path png = dir_.Path() / "combined" / (c.package.stem().string() + ".png");
+        // The size is ignored.
+        const Result r =
+            Run("-E " + Quote(c.package.string()) + " -T 1 -S 300,200 -D " + Quote(png.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const SIZE out = PngSize(png);
+        const bool hasBar = !c.bar.empty();
+        EXPECT_EQ(out.cx, std::max(candidate.cx, c.barSize.cx) + 2);
+        EXPECT_EQ(out.cy, hasBar ? candidate.cy + 10 + c.barSize.cy + 2 : candidate.cy + 2);
+        // Pillow stacks the two pictures with the gap and scales them to the output's size.
+        const fs::path expected = dir_.Path() / "expected.png";
+        ASSERT_EQ(Py("stack " + Quote(expected.string()) + " 10 " + Quote(candidatePng.string()) +
+                     (hasBar ? " " + Quote(c.bar.string()) : std::string())),
+                  "");
+        std::istringstream diffs(Py("compare " + Quote(png.string()) + " " + Quote(expected.string())));
+        for (int ch = 0; ch < 4; ++ch) {
+            double d = 99;
+            diffs >> d;
+            EXPECT_LE(d, 3.0) << "channel " << ch;
+        }
+        if (hasBar) {
+            // The gap stays transparent (away from the filter's reach of its edges); the bar is below it.
+            EXPECT_EQ(Py("rows " + Quote(png.string()) + " " + std::to_string(candidate.cy + 4) + " " +
+                         std::to_string(candidate.cy + 8)),
+                      "0\n");
+            EXPECT_EQ(Py("rows " + Quote(png.string()) + " " + std::to_string(candidate.cy + 14) + " " +
+                         std::to_string(candidate.cy + 16)),
+                      "255\n");
+        }
     }
 }
 
