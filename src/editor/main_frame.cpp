@@ -23,9 +23,11 @@
 #include "editor/page.h"
 #include "editor/skin_info_page.h"
 #include "editor/view_right.h"
+#include "imaging/png_writer.h"
 #include "package/format/skin_header.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/text.h"
+#include "skin/preview_export.h"
 #include "skin/skin.h"
 
 namespace editor {
@@ -318,8 +320,24 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::ExportPreview() {
-    if (!GetSkin()) return;
-    // The export canvas arrives with the export work; until then the command is not offered.
+    CSkin* skin = GetSkin();
+    if (!skin) return;
+    SkinInfo info;
+    skin->GetSkinInfo(&info);
+    const QString filter = QStringLiteral("png文件(*.png)");
+    QString chosen = Dialogs().ChooseSaveFile(this, filter, FromWide(info.name) + QStringLiteral("Export"));
+    if (chosen.isEmpty() || !skin->GetCandidateWin()) return;
+    if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".png");
+    HBITMAP canvas = ComposePreviewCanvas(*skin);
+    if (!canvas) return;
+    const int written = SavePng(ToWide(chosen), canvas);
+    DeleteObject(canvas);
+    // The composition switched the candidate window's orientation: the panels draw again.
+    view_->update();
+    if (written != 1) {
+        Dialogs().ShowMessage(this, QStringLiteral("预览图保存失败：%1").arg(chosen), QStringLiteral("错误"),
+                              MessageIcon::Critical);
+    }
 }
 
 void CMainFrame::Print() {

@@ -2,8 +2,10 @@
 // questions, drag and drop, the fixed division, the skin-info page and its tip, and a saved package read
 // back with Python's zipfile. Dialogs are answered by a scripted provider.
 #include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include "editor/skin_info_panel.h"
 #include "editor/view_right.h"
 #include "editor_test_main.h"
+#include "preview/candidate_win.h"
 #include "skin/skin.h"
 
 using namespace editor;
@@ -110,6 +113,7 @@ private slots:
     void skinInfoAnimationRunsOnlyOnItsTab();
     void ctrlPPrintsWhatTheViewShows();
     void printPreviewShowsOnePage();
+    void exportPreviewWritesTheCanvasWhereChosen();
 
 private:
     void Type(QWidget* edit, const QString& text);
@@ -521,6 +525,54 @@ void FrameTest::printPreviewShowsOnePage() {
         frame->View()->Render(painter, painter.viewport());
     });
     QCOMPARE(pages, 1);
+}
+
+void FrameTest::exportPreviewWritesTheCanvasWhereChosen() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    QAction* command = nullptr;
+    for (QAction* menu : frame->menuBar()->actions()) {
+        for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>()) {
+            if (item->text() == QStringLiteral("导出预览图")) command = item;
+        }
+    }
+    QVERIFY(command);
+    QVERIFY(command->isEnabled());
+    // Cancelled: the question only.
+    command->trigger();
+    QCOMPARE(dialogs_.calls, QStringList{"save png文件(*.png) 默认皮肤Export"});
+    QVERIFY(QDir(dir_->path()).entryList(QDir::Files).isEmpty());
+
+    // Chosen without an extension: ".png" is added.
+    dialogs_.saveAnswer = dir_->filePath(QStringLiteral("shot"));
+    command->trigger();
+    CSkin* skin = frame->GetSkin();
+    QCOMPARE(skin->GetCandidateWin()->GetLayoutMode(), 2);
+    const QImage image(dir_->filePath(QStringLiteral("shot.png")));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.hasAlphaChannel());
+    const SIZE s = skin->GetStatusPreviewSize(), h = skin->GetCandidatePreviewSizeH(),
+               v = skin->GetCandidatePreviewSizeV();
+    QVERIFY(s.cy > 0 && h.cy > 0 && v.cy > 0);
+    QCOMPARE(image.width(), std::max({s.cx, h.cx, v.cx}) + 40);
+    QCOMPARE(image.height(), s.cy + h.cy + v.cy + 80);
+    // Rows of the three pictures show something; the margins and the gaps between them are clear.
+    auto rowVisible = [&](int y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) return true;
+        }
+        return false;
+    };
+    const int middles[3] = {20 + s.cy / 2, 40 + s.cy + h.cy / 2, 60 + s.cy + h.cy + v.cy / 2};
+    for (int y : middles) QVERIFY2(rowVisible(y), qPrintable(QString::number(y)));
+    const int gaps[4] = {10, 30 + s.cy, 50 + s.cy + h.cy, image.height() - 10};
+    for (int y : gaps) QVERIFY2(!rowVisible(y), qPrintable(QString::number(y)));
+    for (int y = 0; y < image.height(); ++y) QCOMPARE(qAlpha(image.pixel(10, y)), 0);
+
+    // A write that fails says so.
+    dialogs_.saveAnswer = dir_->filePath(QStringLiteral("no/such/folder/x.png"));
+    command->trigger();
+    QVERIFY(dialogs_.calls.last().startsWith(QStringLiteral("message 预览图保存失败")));
 }
 
 ZUNO_QTEST_MAIN(FrameTest)
