@@ -21,5 +21,6 @@ using PFN_XLogAddIndent = void (*)(int delta);
 using PFN_GetLogController2 = HRESULT (*)(ILogController** controller);
 }
 
-// The library's "GetLogController2", binding the library first; null while it cannot be loaded.
+// The library's "GetLogController2", binding the library first (always trying, whatever the retry
+// interval); null while it cannot be loaded.
 PFN_GetLogController2 LogControllerEntry();

@@ -1,6 +1,7 @@
 #include "platform/log/log.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "platform/log/kxxlog_abi.h"
@@ -10,10 +11,14 @@ namespace {
 
 constexpr const wchar_t* kLibraryName = L"kxxlog.dll";
 
-// Process-wide binding of the logging library. While it is not loaded, every call tries again.
+// Process-wide binding of the logging library. While it is not loaded, calls try again once the retry
+// interval since the last failed attempt has passed.
 struct LibraryBinding {
     std::mutex mutex;
     std::atomic<bool> loaded{false};
+    std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(1);
+    bool failedBefore = false;
+    std::chrono::steady_clock::time_point lastFailure;
     PFN_XLogV xlogv = nullptr;
     PFN_XLogAddIndent addIndent = nullptr;
     PFN_GetLogController2 getController = nullptr;
@@ -26,14 +31,25 @@ LibraryBinding& Binding() {
 
 }  // namespace
 
-// Binds the library if needed; false when it could not be loaded.
-bool BindLogLibrary() {
+void SetLogLibraryRetryInterval(std::chrono::milliseconds interval) {
+    LibraryBinding& b = Binding();
+    std::lock_guard<std::mutex> lock(b.mutex);
+    b.retryInterval = interval;
+}
+
+// Binds the library if needed; false when it could not be loaded. `force` tries even within the retry
+// interval.
+bool BindLogLibrary(bool force) {
     LibraryBinding& b = Binding();
     if (b.loaded.load(std::memory_order_acquire)) return true;
     std::lock_guard<std::mutex> lock(b.mutex);
     if (b.loaded.load(std::memory_order_relaxed)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && b.failedBefore && now - b.lastFailure < b.retryInterval) return false;
     HMODULE module = LoadLibraryW(kLibraryName);
     if (module == nullptr) {
+        b.failedBefore = true;
+        b.lastFailure = now;
         DebugLog(LOG_LEVEL_SYSTEM_ERROR, L"LoadLibrary Failed[%s][%08X]", kLibraryName, GetLastError());
         return false;
     }
@@ -44,10 +60,12 @@ bool BindLogLibrary() {
     return true;
 }
 
-PFN_GetLogController2 LogControllerEntry() { return BindLogLibrary() ? Binding().getController : nullptr; }
+PFN_GetLogController2 LogControllerEntry() {
+    return BindLogLibrary(true) ? Binding().getController : nullptr;
+}
 
 void LogCategoryV(int level, const wchar_t* category, const wchar_t* format, va_list args) {
-    if (!BindLogLibrary() || Binding().xlogv == nullptr) return;
+    if (!BindLogLibrary(false) || Binding().xlogv == nullptr) return;
     va_list copy;
     va_copy(copy, args);
     Binding().xlogv(level, category, format, copy);
@@ -69,7 +87,7 @@ void LogCategory(int level, const wchar_t* category, const wchar_t* format, ...)
 }
 
 void AddLogIndent(int delta) {
-    if (!BindLogLibrary() || Binding().addIndent == nullptr) return;
+    if (!BindLogLibrary(false) || Binding().addIndent == nullptr) return;
     Binding().addIndent(delta);
 }
 

@@ -3,6 +3,7 @@
 // (the debugger output). No operation depends on a log call succeeding.
 #pragma once
 
+#include <chrono>
 #include <cstdarg>
 #include <string>
 
@@ -25,8 +26,13 @@ void DebugLog(int level, const wchar_t* format, ...);
 // Switches the built-in logger between JSON objects and plain text (JSON is the default).
 void SetDebugLogJson(bool json);
 
-// Binds the logging library and sets up its outputs; run once at start-up.
+// Binds the logging library and sets up its outputs; run once at start-up. It always tries to load the
+// library, whenever the last attempt was.
 void ConfigureLogOutputs();
+// While the logging library is missing, log calls try to load it again at most once per interval (one
+// second by default): a failed load costs about half a millisecond, and rendering logs on every layout.
+// Zero tries on every call.
+void SetLogLibraryRetryInterval(std::chrono::milliseconds interval);
 // The folder handed to the library's controller: $XDG_DATA_HOME/Brimo/BrimoPinyin, by default
 // ~/.local/share/Brimo/BrimoPinyin; empty when the user has no home folder.
 std::wstring LogConfigurationFolder();

@@ -31,7 +31,15 @@ std::wstring Field(const std::wstring& json, const std::wstring& name) {
     return json.substr(start, end == std::wstring::npos ? json.find(L"\n", start) - start : end - start);
 }
 
+// Counts the built-in logger's lines about the failed load.
+size_t LoadFailures(const CapturedDebugOutput& out) {
+    size_t n = 0;
+    for (const std::wstring& line : out.lines) n += line.find(L"LoadLibrary Failed") != std::wstring::npos;
+    return n;
+}
+
 TEST(LogWithoutLibrary, EveryCallTriesToLoadAndReportsTheFailure) {
+    SetLogLibraryRetryInterval(std::chrono::milliseconds(0));
     CapturedDebugOutput out;
     Log(LOG_LEVEL_INFO, L"first");
     TraceScope trace(L"Scope");
@@ -44,6 +52,27 @@ TEST(LogWithoutLibrary, EveryCallTriesToLoadAndReportsTheFailure) {
     EXPECT_EQ(Field(line, L"pid"), std::to_wstring(GetCurrentProcessId()));
     EXPECT_EQ(Field(line, L"pname"), L"\"test_log_without_library\"");
     EXPECT_EQ(out.lines.back().find(L"GetLogController Failed") != std::wstring::npos, true);
+    EXPECT_EQ(LoadFailures(out), 4u);
+}
+
+TEST(LogWithoutLibrary, CallsWithinTheRetryIntervalDoNotTryAgain) {
+    SetLogLibraryRetryInterval(std::chrono::milliseconds(200));
+    CapturedDebugOutput out;
+    // Start-up configuration always tries, whenever the last attempt was.
+    ConfigureLogOutputs();
+    EXPECT_EQ(LoadFailures(out), 1u);
+    Log(LOG_LEVEL_INFO, L"first");
+    {
+        TraceScope trace(L"Scope");
+        Log(LOG_LEVEL_INFO, L"inside");
+    }
+    EXPECT_EQ(LoadFailures(out), 1u);
+    // Once the interval has passed, the next call tries again, and the one after it does not.
+    Sleep(250);
+    Log(LOG_LEVEL_INFO, L"later");
+    Log(LOG_LEVEL_INFO, L"later again");
+    EXPECT_EQ(LoadFailures(out), 2u);
+    SetLogLibraryRetryInterval(std::chrono::seconds(1));
 }
 
 TEST(LogWithoutLibrary, DebugLogHasTheExactJsonShape) {
