@@ -109,13 +109,50 @@ std::vector<uint8_t> NameTable(HDC dc) {
     return bytes;
 }
 
-std::vector<uint8_t> NameTable(FT_Face face) {
-    FT_ULong length = 0;
-    std::vector<uint8_t> bytes;
-    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) != 0) return bytes;
-    bytes.resize(length);
-    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, bytes.data(), &length) != 0) bytes.clear();
-    return bytes;
+uint32_t ReadBe32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Reads `size` bytes at `offset` of the collection file through GetFontData.
+bool ReadCollection(HDC dc, uint64_t offset, size_t size, std::vector<uint8_t>* out) {
+    out->resize(size);
+    if (offset > 0xFFFFFFFEu || size == 0) return false;
+    return GetFontData(dc, kTtcfTag, static_cast<DWORD>(offset), out->data(), static_cast<DWORD>(size)) ==
+           size;
+}
+
+// The members of the collection whose name table holds exactly `wanted`, in member order, read from the
+// collection's own directory: the header's member offsets, each member's table records and its "name"
+// table. These are the bytes FreeType gives for a member's name table, without opening each member as a
+// face (which parses every member's outline tables). Empty when the header cannot be read.
+std::vector<FT_Long> MembersNamed(HDC dc, const std::vector<uint8_t>& wanted) {
+    std::vector<FT_Long> members;
+    std::vector<uint8_t> header;
+    if (!ReadCollection(dc, 0, 12, &header) || ReadBe32(header.data()) != 0x74746366u) return members;
+    const uint32_t count = ReadBe32(header.data() + 8);
+    // A collection's member offsets must fit into the file; a count beyond that is not a collection.
+    const DWORD fileSize = GetFontData(dc, kTtcfTag, 0, nullptr, 0);
+    if (fileSize == GDI_ERROR || count == 0 || count > (fileSize - 12) / 4) return members;
+    std::vector<uint8_t> offsets, directory, table;
+    if (!ReadCollection(dc, 12, size_t{count} * 4, &offsets)) return members;
+    const uint32_t nameTag = 0x6E616D65u;  // "name"
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t member = ReadBe32(offsets.data() + 4 * i);
+        if (!ReadCollection(dc, member, 12, &directory)) continue;
+        const uint32_t tables = (uint32_t{directory[4]} << 8) | directory[5];
+        if (!ReadCollection(dc, member + 12, size_t{tables} * 16, &directory)) continue;
+        for (uint32_t t = 0; t < tables; ++t) {
+            const uint8_t* record = directory.data() + 16 * t;
+            if (ReadBe32(record) != nameTag) continue;
+            const uint32_t length = ReadBe32(record + 12);
+            if (length == wanted.size() && ReadCollection(dc, ReadBe32(record + 8), length, &table) &&
+                table == wanted) {
+                members.push_back(static_cast<FT_Long>(i));
+            }
+            break;
+        }
+    }
+    return members;
 }
 
 std::u32string CodePoints(LPCWSTR text, int length) {
@@ -219,33 +256,19 @@ FT_Error CFreeTypeFontEngine::OpenFace(FTC_FaceID id, FT_Face* face) {
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &source->stream;
-    FT_Long index = 0;
+    std::vector<FT_Long> candidates{0};
     if (source->table == kTtcfTag) {
-        // The member of the collection whose name table is the one of the selected font.
+        // The member of the collection whose name table is the one of the selected font; a member that
+        // FreeType cannot open gives way to the next one with the same name table.
         const std::vector<uint8_t> wanted = NameTable(source->dc);
-        FT_Face probe = nullptr;
-        if (FT_Open_Face(library_, &args, -1, &probe) != 0) return FT_Err_Cannot_Open_Resource;
-        const FT_Long count = probe->num_faces;
-        FT_Done_Face(probe);
-        for (index = 0; index < count; ++index) {
-            FaceSource temporary;
-            temporary.dc = source->dc;
-            temporary.table = source->table;
-            temporary.stream = source->stream;
-            temporary.stream.descriptor.pointer = &temporary;
-            FT_Open_Args probeArgs = args;
-            probeArgs.stream = &temporary.stream;
-            bool same = false;
-            if (FT_Open_Face(library_, &probeArgs, index, &probe) == 0) {
-                same = NameTable(probe) == wanted;
-                FT_Done_Face(probe);
-            }
-            temporary.dc = nullptr;  // owned by `source`
-            if (same) break;
-        }
-        if (index == count) return FT_Err_Cannot_Open_Resource;
+        candidates = MembersNamed(source->dc, wanted);
+        if (candidates.empty()) return FT_Err_Cannot_Open_Resource;
     }
-    const FT_Error error = FT_Open_Face(library_, &args, index, face);
+    FT_Error error = FT_Err_Cannot_Open_Resource;
+    for (const FT_Long index : candidates) {
+        error = FT_Open_Face(library_, &args, index, face);
+        if (error == 0) break;
+    }
     if (error != 0) return error;
     (*face)->generic.data = source.release();
     (*face)->generic.finalizer = FinalizeFace;

@@ -220,6 +220,31 @@ TEST_F(Engine, VerticalFacesUseVerticalAdvancesAndAlternatesForFullWidthCharacte
 
 namespace {
 
+TEST_F(Engine, EachMemberOfACollectionDrawsWithItsOwnGlyphs) {
+    // The regional faces of Noto Sans CJK share one collection file; their forms of 骨 and 返 differ.
+    auto pixels = [](const wchar_t* face) {
+        Context c(face, -32);
+        RECT m;
+        HBITMAP b = FTEngine_GetTextRender(c.dc, L"骨返", 2, &m);
+        std::vector<uint8_t> alpha;
+        DIBSECTION ds;
+        if (b && GetObjectW(b, sizeof(ds), &ds)) {
+            const auto* px = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+            for (LONG i = 0; i < ds.dsBm.bmWidth * ds.dsBm.bmHeight; ++i) alpha.push_back(px[i * 4 + 3]);
+        }
+        if (b) DeleteObject(b);
+        return alpha;
+    };
+    const std::vector<uint8_t> jp = pixels(L"Noto Sans CJK JP"), sc = pixels(L"Noto Sans CJK SC"),
+                               tc = pixels(L"Noto Sans CJK TC");
+    ASSERT_FALSE(sc.empty());
+    EXPECT_NE(jp, sc);
+    EXPECT_NE(sc, tc);
+    EXPECT_NE(jp, tc);
+    // The same face asked for again draws the same.
+    EXPECT_EQ(pixels(L"Noto Sans CJK SC"), sc);
+}
+
 TEST_F(Engine, DescriptionsAreSweptToTheMostRecentTen) {
     // Each weight is a description of its own; 150 of them pass the sweep threshold of 100 at least once.
     SIZE size;
