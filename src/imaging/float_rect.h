@@ -11,7 +11,6 @@ struct FloatRect {
 
     void Set(float l, float t, float r, float b);
     void Clear() { Set(0, 0, 0, 0); }
-    void CopyFrom(const FloatRect& other) { *this = other; }
     void FromRect(const RECT& rect);
     float Width() const { return right - left; }
     float Height() const { return bottom - top; }

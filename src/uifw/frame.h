@@ -217,19 +217,11 @@ protected:
     void InsertChildFrameByZOrder(CKXFrame* child);
     // Recomputes the window rects of this frame and its descendants (not below inner windows).
     void UpdateWindowRectsOfSubtree();
-    // Sends `id` with `v` along `route` to this frame.
-    HRESULT Notify(int32_t id, std::initializer_list<intptr_t> params, int route);
     // Takes a counted reference to a picture and subscribes this frame to its events.
     void TakePicture(zuno::RefPtr<CKXImage>& slot, CKXImage* image);
-    bool IsAutoSizeDirty() const { return autoSizeDirty_; }
-    void SetAutoSizeDirty(bool v) { autoSizeDirty_ = v; }
     bool IsRelayoutPending() const { return relayoutPending_; }
-    void SetRelayoutPending(bool v) { relayoutPending_ = v; }
     bool IsRepaintPending() const { return repaintPending_; }
-    void SetRepaintPending(bool v) { repaintPending_ = v; }
     RECT& RectStorage() { return rect_; }
-    RECT& WindowRectStorage() { return windowRect_; }
-    HWND CachedHostWindow() const { return hostWindow_; }
 
 private:
     CKXFrame* parentFrame_ = nullptr;

@@ -26,10 +26,8 @@ HRESULT TKXMessageListener::OnMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* 
     return onMessage_(source, arg, handled, result, continueFlag, stepFlag);
 }
 
-HRESULT TKXMessageListener::OnPreMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
-                                         bool& continueFlag, bool& stepFlag) {
-    if (!onPreMessage_) return E_ACCESSDENIED;
-    return onPreMessage_(source, arg, handled, result, continueFlag, stepFlag);
+HRESULT TKXMessageListener::OnPreMessage(CKXFrame*, tagKXMsgArg*, BOOL*, intptr_t*, bool&, bool&) {
+    return E_ACCESSDENIED;
 }
 
 }  // namespace uifw

@@ -1,6 +1,7 @@
 // Message listeners: objects that see a frame's framework messages before its own handlers.
-// TKXMessageListener binds two callables; other frames keep its stub, which answers E_ACCESSDENIED once
-// the listener is gone.
+// TKXMessageListener binds a callable for the main phase (no listener of the program takes part in the
+// pre phase, which it answers with E_ACCESSDENIED, as for an unbound phase); other frames keep its stub,
+// which answers E_ACCESSDENIED once the listener is gone.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,6 @@ public:
     TKXMessageListener& operator=(const TKXMessageListener&) = delete;
 
     void BindOnMessage(MessageListenerFn fn) { onMessage_ = std::move(fn); }
-    void BindOnPreMessage(MessageListenerFn fn) { onPreMessage_ = std::move(fn); }
     // The counted stub to hand to frames.
     IKXMessageListener* GetStub() const { return stub_.Get(); }
 
@@ -63,7 +63,6 @@ public:
 
 private:
     MessageListenerFn onMessage_;
-    MessageListenerFn onPreMessage_;
     zuno::RefPtr<IKXMessageListenerStub> stub_;
 };
 

@@ -54,14 +54,12 @@ public:
     SIZE GetSize() const;
 
 private:
-    void SelectBitmap();
     bool View(BITMAP* out) const;
     HRESULT DrawTextIn(const RECT* clip, int x, int y, const wchar_t* text, int length, DWORD colour);
 
     HDC dc_ = nullptr;
     CWin32Image* image_ = nullptr;
     std::unique_ptr<CWin32Image> owned_;
-    HGDIOBJ previous_ = nullptr;
     int textOption_ = 0;
     HFONT font_ = nullptr;  // selected into dc_ from the first SetFont on
     LOGFONTW logFont_;
