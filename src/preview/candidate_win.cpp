@@ -11,13 +11,12 @@
 
 #include "platform/log/log.h"
 #include "platform/win32/text.h"
+#include "preview/window_loader.h"
 #include "preview/window_render.h"
 #include "uifw/button.h"
-#include "uifw/element_xml.h"
 #include "uifw/image.h"
 #include "uifw/message_route.h"
 #include "uifw/paint_context.h"
-#include "uifw/resource_entry.h"
 #include "uifw/win32_image.h"
 #include "uifw/win32_paint_context.h"
 
@@ -85,52 +84,13 @@ const char* CCandidateWin::GetTypeName() const { return "CCandidateWin"; }
 
 HRESULT CCandidateWin::LoadSkin(zuno::RefPtr<IDBFile> file) {
     TraceScope trace(L"CCandidateWin::LoadSkin");
-    POINT position{0, 0};
-    GetPosition(&position);
-    DestroyChildren();
-    SetResourceFile(file);
-
-    std::vector<BYTE> bytes;
-    HRESULT hr = ReadResourceEntry(file.Get(), L"\\candidate.xml", &bytes);
-    if (FAILED(hr)) {
-        LogLoadFailure(__FILE__, __LINE__, hr);
-        return hr;
-    }
-    if (bytes.empty()) {
-        LogLoadFailure(__FILE__, __LINE__, E_FAIL);
-        return E_FAIL;
-    }
-    TiXmlDocument doc;
-    hr = ParseElementXml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &doc);
-    const TiXmlElement* root = SUCCEEDED(hr) ? doc.RootElement() : nullptr;
-    if (!root) {
-        LogLoadFailure(__FILE__, __LINE__, E_FAIL);
-        return E_FAIL;
-    }
-    int major = 0, minor = 0;
-    if (const char* v = root->Attribute("version")) ScanVersion(win32::Utf8ToWide(v), &major, &minor);
-    skinVersion_ =
-        static_cast<int>((static_cast<uint32_t>(major) << 16) | (static_cast<uint32_t>(minor) & 0xFFFF));
-    Log(LOG_LEVEL_INFO, L"候选栏皮肤版本为:%08X", static_cast<unsigned>(skinVersion_));
-
-    // A document without the window's description would leave an empty window that reports success.
-    bool described = false;
-    for (const TiXmlElement* e = root->FirstChildElement(); e && !described; e = e->NextSiblingElement()) {
-        const char* name = e->Attribute("name");
-        described = name && std::string_view(name) == "CandidateWin";
-    }
-    hr = described ? LoadNamedElementInto(root, L"CandidateWin", this, file) : E_FAIL;
-    if (FAILED(hr)) {
-        LogLoadFailure(__FILE__, __LINE__, hr);
-        DestroyChildren();
-        return hr;
-    }
-    UpgradeOldSkin(root);
-    ApplyLayoutMode();
-    UpdatePageButtons();
-    Relayout();
-    SetPosition(position.x, position.y);
-    return S_OK;
+    return LoadWindowDescription(this, file, {L"\\candidate.xml", "version", "CandidateWin", __FILE__},
+                                 &skinVersion_, [this](const TiXmlElement* root) {
+                                     UpgradeOldSkin(root);
+                                     ApplyLayoutMode();
+                                     UpdatePageButtons();
+                                     Relayout();
+                                 });
 }
 
 void CCandidateWin::UpgradeOldSkin(const TiXmlElement* root) {

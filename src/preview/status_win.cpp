@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "platform/log/log.h"
-#include "platform/win32/text.h"
 #include "preview/candidate_win.h"
+#include "preview/window_loader.h"
 #include "preview/window_render.h"
 #include "uifw/button.h"
 #include "uifw/element_registry.h"
-#include "uifw/element_xml.h"
 #include "uifw/image.h"
 #include "uifw/paint_context.h"
-#include "uifw/resource_entry.h"
 #include "uifw/win32_image.h"
 
 namespace preview {
@@ -93,52 +91,15 @@ void CStatusWin::SetInitialLook() {
 
 HRESULT CStatusWin::LoadSkin(zuno::RefPtr<IDBFile> file) {
     TraceScope trace(L"CStatusWin::LoadSkin");
-    POINT position{0, 0};
-    GetPosition(&position);
-    DestroyChildren();
-    SetResourceFile(file);
-
-    std::vector<BYTE> bytes;
-    HRESULT hr = ReadResourceEntry(file.Get(), L"\\status.xml", &bytes);
-    if (FAILED(hr)) {
-        LogLoadFailure(__FILE__, __LINE__, hr);
-        return hr;
-    }
-    if (bytes.empty()) {
-        LogLoadFailure(__FILE__, __LINE__, E_FAIL);
-        return E_FAIL;
-    }
-    TiXmlDocument doc;
-    hr = ParseElementXml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &doc);
-    const TiXmlElement* root = SUCCEEDED(hr) ? doc.RootElement() : nullptr;
-    if (!root) {
-        LogLoadFailure(__FILE__, __LINE__, E_FAIL);
-        return E_FAIL;
-    }
-    int major = 0, minor = 0;
-    if (const char* v = root->Attribute("Version")) ScanVersion(win32::Utf8ToWide(v), &major, &minor);
-    statusVersion_ =
-        static_cast<int>((static_cast<uint32_t>(major) << 16) | (static_cast<uint32_t>(minor) & 0xFFFF));
-    Log(LOG_LEVEL_INFO, L"候选栏皮肤版本为:%08X", static_cast<unsigned>(statusVersion_));
-
-    // A document without the status bar's description would leave an empty window that reports success.
-    bool described = false;
-    for (const TiXmlElement* e = root->FirstChildElement(); e && !described; e = e->NextSiblingElement()) {
-        const char* name = e->Attribute("name");
-        described = name && std::string_view(name) == "StatusWin";
-    }
-    hr = described ? LoadNamedElementInto(root, L"StatusWin", this, file) : E_FAIL;
-    if (FAILED(hr)) {
-        LogLoadFailure(__FILE__, __LINE__, hr);
-        DestroyChildren();
-        return hr;
-    }
-    for (const NamedButton& b : kStateButtons) {
-        if (CKXButton* button = FindChildButton(b.name)) button->SetToolText(b.toolTip);
-    }
-    SetInitialLook();
-    SetPosition(position.x, position.y);
-    return S_OK;
+    // The version attribute is written with a capital here.
+    return LoadWindowDescription(this, file, {L"\\status.xml", "Version", "StatusWin", __FILE__},
+                                 &statusVersion_, [this](const TiXmlElement*) {
+                                     for (const NamedButton& b : kStateButtons) {
+                                         if (CKXButton* button = FindChildButton(b.name))
+                                             button->SetToolText(b.toolTip);
+                                     }
+                                     SetInitialLook();
+                                 });
 }
 
 HRESULT CStatusWin::CreateHostWindow(HINSTANCE instance) {
