@@ -145,15 +145,15 @@ int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view targe
     const wchar_t* section = L"INFO";
     const std::wstring formatVersion =
         win32::FormatWide(L"%u.%u", header->formatVersion >> 16, header->formatVersion & 0xFFFFu);
-    const std::pair<const wchar_t*, const std::wstring*> entries[] = {
-        {L"id", &header->guid},          {L"name", &header->name},      {L"auther", &header->author},
-        {L"version1", &header->version}, {L"version2", &formatVersion},
+    // The five keys in this order, in one write of the file.
+    const ProfileEntry entries[] = {
+        {L"id", header->guid.c_str()},        {L"name", header->name.c_str()},
+        {L"auther", header->author.c_str()},  {L"version1", header->version.c_str()},
+        {L"version2", formatVersion.c_str()},
     };
-    bool iniWritten = zuno::CreateDirs(paths.ini);
-    for (const auto& [key, value] : entries) {
-        iniWritten =
-            iniWritten && WritePrivateProfileStringW(section, key, value->c_str(), paths.ini.c_str());
-    }
+    const bool iniWritten =
+        zuno::CreateDirs(paths.ini) &&
+        WritePrivateProfileEntries(section, entries, std::size(entries), paths.ini.c_str());
     if (!iniWritten && out.error.empty()) out.error = L"could not write " + paths.ini;
     return pngWritten && iniWritten ? 1 : 0;
 }

@@ -128,18 +128,10 @@ bool WriteReplacing(const std::string& target, const std::string& content) {
     return true;
 }
 
-}  // namespace
-
-BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
-                                const wchar_t* path) {
-    if (!section || !path || !*path) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const std::string target = win32::ToNativePath(path);
-    std::vector<std::string> lines;
-    if (!ReadLines(target, &lines)) return FALSE;
-
+// Applies one change of WritePrivateProfileStringW to the lines; whether anything changed.
+bool ApplyEntry(std::vector<std::string>* linesOut, const wchar_t* section, const wchar_t* key,
+                const wchar_t* value) {
+    std::vector<std::string>& lines = *linesOut;
     const std::string sectionText = OneLine(section);
     const std::string wanted(Trim(sectionText));
     // The section's header line and the end of its lines (the next header or the end of the file).
@@ -154,51 +146,73 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
         if (win32::EqualsNoCaseAscii(name, wanted)) header = i;
     }
 
-    bool changed = false;
     if (!key) {
-        if (header != lines.size()) {
-            lines.erase(lines.begin() + header, lines.begin() + end);
-            changed = true;
-        }
-    } else {
-        const std::string keyText = OneLine(key);
-        const std::string keyName(Trim(keyText));
-        size_t found = lines.size();
-        if (header != lines.size()) {
-            for (size_t i = header + 1; i < end; ++i) {
-                std::string_view name;
-                if (KeyName(lines[i], &name) && win32::EqualsNoCaseAscii(name, keyName)) {
-                    found = i;
-                    break;
-                }
-            }
-        }
-        if (found != lines.size()) {
-            if (value) {
-                lines[found] = keyName + "=" + OneLine(value);
-            } else {
-                lines.erase(lines.begin() + found);
-            }
-            changed = true;
-        } else if (value) {
-            changed = true;
-            const std::string entry = keyName + "=" + OneLine(value);
-            if (header == lines.size()) {
-                if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-                lines.push_back("[" + wanted + "]");
-                lines.push_back(entry);
-            } else {
-                // After the section's last entry, so blank lines before the next section stay there.
-                size_t at = end;
-                while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
-                lines.insert(lines.begin() + at, entry);
+        if (header == lines.size()) return false;
+        lines.erase(lines.begin() + header, lines.begin() + end);
+        return true;
+    }
+    const std::string keyText = OneLine(key);
+    const std::string keyName(Trim(keyText));
+    size_t found = lines.size();
+    if (header != lines.size()) {
+        for (size_t i = header + 1; i < end; ++i) {
+            std::string_view name;
+            if (KeyName(lines[i], &name) && win32::EqualsNoCaseAscii(name, keyName)) {
+                found = i;
+                break;
             }
         }
     }
+    if (found != lines.size()) {
+        if (value) {
+            lines[found] = keyName + "=" + OneLine(value);
+        } else {
+            lines.erase(lines.begin() + found);
+        }
+        return true;
+    }
+    if (!value) return false;
+    const std::string entry = keyName + "=" + OneLine(value);
+    if (header == lines.size()) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + wanted + "]");
+        lines.push_back(entry);
+    } else {
+        // After the section's last entry, so blank lines before the next section stay there.
+        size_t at = end;
+        while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
+        lines.insert(lines.begin() + at, entry);
+    }
+    return true;
+}
 
+BOOL WriteEntries(const wchar_t* section, const ProfileEntry* entries, size_t count, const wchar_t* path) {
+    if (!section || !path || !*path || (count > 0 && !entries)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string target = win32::ToNativePath(path);
+    std::vector<std::string> lines;
+    if (!ReadLines(target, &lines)) return FALSE;
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i)
+        changed = ApplyEntry(&lines, section, entries[i].key, entries[i].value) || changed;
     // Removing what is not there leaves the file (or its absence) alone.
     if (!changed) return TRUE;
     std::string content;
     for (const auto& line : lines) content += line + "\r\n";
     return WriteReplacing(target, content) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                const wchar_t* path) {
+    const ProfileEntry entry{key, value};
+    return WriteEntries(section, &entry, 1, path);
+}
+
+BOOL WritePrivateProfileEntries(const wchar_t* section, const ProfileEntry* entries, size_t count,
+                                const wchar_t* path) {
+    return WriteEntries(section, entries, count, path);
 }

@@ -4,6 +4,8 @@
 // accepted and dropped.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win32/types.h"
 
 // Sets `key` = `value` in `[section]` of the file at `path`. An existing key (names compared without
@@ -13,4 +15,15 @@
 // its own. The file is written to a temporary file in the same folder and renamed over the target:
 // a failure leaves the old file as it was. FALSE with the last error set on failure.
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                const wchar_t* path);
+
+// One key and its value (null: remove the key; a null key removes the section).
+struct ProfileEntry {
+    const wchar_t* key;
+    const wchar_t* value;
+};
+
+// The changes of WritePrivateProfileStringW for each entry in order, written to the file at once: the
+// file is the one the calls one after another would leave, and a failure leaves the old file whole.
+BOOL WritePrivateProfileEntries(const wchar_t* section, const ProfileEntry* entries, size_t count,
                                 const wchar_t* path);

@@ -46,6 +46,37 @@ protected:
     testsupport::TempDir dir_;
 };
 
+TEST_F(PrivateProfile, SeveralEntriesAtOnceLeaveTheFileTheSingleCallsLeave) {
+    const std::string start =
+        "; gallery\r\n[Gallery]\r\nrating=5\r\n\r\n[INFO]\r\nNAME=old\r\nkeep=1\r\n\r\n[Other]\r\nx=y\r\n";
+    const ProfileEntry entries[] = {
+        {L"id", L"G-1"}, {L"name", L"新"}, {L"keep", nullptr}, {L"gone", nullptr}, {L"version2", L"1.0"},
+    };
+    const struct {
+        const char* name;
+        const wchar_t* section;
+        bool existing;
+    } cases[] = {{"into an existing file", L"INFO", true},
+                 {"into a new file", L"INFO", false},
+                 {"a new section", L"Fresh", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path one = dir_.Path() / "one.ini", all = dir_.Path() / "all.ini";
+        fs::remove(one);
+        fs::remove(all);
+        if (c.existing) {
+            WriteFileBytes(one, start);
+            WriteFileBytes(all, start);
+        }
+        for (const ProfileEntry& e : entries) {
+            ASSERT_TRUE(WritePrivateProfileStringW(c.section, e.key, e.value, one.wstring().c_str()));
+        }
+        ASSERT_TRUE(
+            WritePrivateProfileEntries(c.section, entries, std::size(entries), all.wstring().c_str()));
+        EXPECT_EQ(ReadFileBytes(all), ReadFileBytes(one));
+    }
+}
+
 TEST_F(PrivateProfile, NewFileHoldsTheKeysInOrderAsUtf8WithCrLf) {
     const fs::path ini = dir_.Path() / "a.ini";
     const wchar_t* keys[][2] = {{L"id", L"0A1B2C3D-0000-4000-8000-00000000ABCD"},
