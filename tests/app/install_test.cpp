@@ -74,6 +74,19 @@ TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
     fs::rename(prefix, moved);
     EXPECT_EQ(RunCommand(Quote((moved / "bin/zuno-skin-editor").string()) + " --version", &out), 0) << out;
 
+    // The editor window is a module of the installation, loaded only for the window: without arguments
+    // the moved program loads it and starts Qt (here on a platform that does not exist, so Qt stops at
+    // once and says so), while the program itself does not load Qt for its headless runs.
+    const std::string program = Quote((moved / "bin/zuno-skin-editor").string());
+    EXPECT_NE(RunCommand("QT_QPA_PLATFORM=zuno-none " + program, &out), 0);
+    EXPECT_NE(out.find("Qt platform plugin"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand("ldd " + program, &out), 0);
+    EXPECT_EQ(out.find("libQt6"), std::string::npos) << out;
+    // Without the module the window cannot open, and the program says so.
+    fs::remove(moved / "lib/zuno-skin-editor/libzuno-skin-editor-window.so");
+    EXPECT_EQ(RunCommand("QT_QPA_PLATFORM=zuno-none " + program, &out), 2);
+    EXPECT_NE(out.find("the editor window cannot be loaded"), std::string::npos) << out;
+
     // A program in the moved bin/ resolves the Windows family names skins use to the Chinese faces and
     // draws Chinese text with them.
     const fs::path probe = moved / "bin/zuno_font_probe";
