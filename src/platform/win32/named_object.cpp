@@ -91,7 +91,13 @@ bool NamedObjectFolder(std::string* folder) {
 }
 
 std::string SharedObjectName(std::wstring_view name) {
-    return "/" + NamedObjectComponent(name) + "." + std::to_string(geteuid());
+    // Appended piece by piece: gcc 12 at -O3 mistakes `"/" + std::string&&` for an overlapping copy
+    // (-Wrestrict), which breaks optimised builds with warnings as errors.
+    std::string result = "/";
+    result += NamedObjectComponent(name);
+    result += '.';
+    result += std::to_string(geteuid());
+    return result;
 }
 
 int LockFileRange(int fd, short type, off_t start, off_t length, bool wait) {
