@@ -11,15 +11,14 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <map>
-#include <string>
+#include <memory>
 
 #include "editor/app_resources.h"
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
 #include "skin/skin.h"
+#include "support/ratio_report.h"
 
 using namespace editor;
 
@@ -123,19 +122,6 @@ BENCHMARK(BM_PlainQtStart)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_SkinInfoEditRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_PlainGrab)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            if (r.iterations > 0)
-                times[name.substr(0, name.find('/'))] = r.real_accumulated_time / r.iterations;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,23 +134,14 @@ int main(int argc, char** argv) {
     ApplyEditorFont();
     CMessagePump pump;
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter(benchsupport::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Fixture().frame.reset();
-    const auto ratio = [&](const char* ours, const char* reference) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(reference);
-        return (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-                   ? -1.0
-                   : a->second / b->second;
-    };
-    std::printf(
-        "RATIO editor_start_vs_plain_qt %.3f (main window on the default skin to its first grab, against a "
-        "QMainWindow with six form pages of the same controls)\n",
-        ratio("BM_EditorStart", "BM_PlainQtStart"));
-    std::printf(
-        "RATIO skininfo_edit_repaint_vs_grab %.3f (a name edit through the page protocol and the skin-info "
-        "panel's repaint, against a plain grab of a widget of the panel's size)\n",
-        ratio("BM_SkinInfoEditRepaint", "BM_PlainGrab"));
+    reporter.PrintRatio("editor_start_vs_plain_qt", "BM_EditorStart", "BM_PlainQtStart",
+                        "(main window on the default skin to its first grab, against a QMainWindow with six "
+                        "form pages of the same controls)");
+    reporter.PrintRatio("skininfo_edit_repaint_vs_grab", "BM_SkinInfoEditRepaint", "BM_PlainGrab",
+                        "(a name edit through the page protocol and the skin-info panel's repaint, against a "
+                        "plain grab of a widget of the panel's size)");
     return 0;
 }

@@ -7,9 +7,7 @@
 #include <pixman.h>
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "imaging/bitmap32.h"
 #include "imaging/picture_loader.h"
 #include "imaging/pixel_routines.h"
+#include "support/ratio_report.h"
 
 namespace {
 
@@ -49,27 +48,23 @@ BITMAP ViewOver(std::vector<uint32_t>& p, int w, int h) {
 
 constexpr int kSrc = 256, kDst = 384;
 
-void StretchBlendFast(benchmark::State& state) {
+// The 256 x 256 -> 384 x 384 scaling through `stretch`, the fast routine or the tests' reference: a
+// template argument, so that each is called directly.
+template <auto stretch>
+void StretchBlendWith(benchmark::State& state) {
     auto src = MakePixels(kSrc, kSrc, 1);
     std::vector<uint32_t> dst(kDst * kDst, 0);
     BITMAP s = ViewOver(src, kSrc, kSrc), d = ViewOver(dst, kDst, kDst);
     const RECT dr{0, 0, kDst, kDst}, sr{0, 0, kSrc, kSrc};
     for (auto _ : state) {
-        Bmp32_StretchBlend(&d, &dr, &s, BLENDFUNCTION{0, 0, 255, 1}, &dr, &sr);
+        stretch(&d, &dr, &s, BLENDFUNCTION{0, 0, 255, 1}, &dr, &sr);
         benchmark::DoNotOptimize(dst.data());
     }
 }
 
-void StretchBlendReference(benchmark::State& state) {
-    auto src = MakePixels(kSrc, kSrc, 1);
-    std::vector<uint32_t> dst(kDst * kDst, 0);
-    BITMAP s = ViewOver(src, kSrc, kSrc), d = ViewOver(dst, kDst, kDst);
-    const RECT dr{0, 0, kDst, kDst}, sr{0, 0, kSrc, kSrc};
-    for (auto _ : state) {
-        ReferenceStretchBlend(&d, &dr, &s, BLENDFUNCTION{0, 0, 255, 1}, &dr, &sr);
-        benchmark::DoNotOptimize(dst.data());
-    }
-}
+void StretchBlendFast(benchmark::State& state) { StretchBlendWith<Bmp32_StretchBlend>(state); }
+
+void StretchBlendReference(benchmark::State& state) { StretchBlendWith<ReferenceStretchBlend>(state); }
 
 void StretchPixman(benchmark::State& state) {
     auto src = MakePixels(kSrc, kSrc, 1);
@@ -216,15 +211,6 @@ void DecodeLibpng(benchmark::State& state) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(StretchBlendFast)->Unit(benchmark::kMicrosecond);
@@ -237,21 +223,18 @@ BENCHMARK(DecodeLibpng)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const char* name, const char* ours, const char* theirs, const char* what) {
-        if (collector.times.count(ours) && collector.times.count(theirs) && collector.times[theirs] > 0) {
-            std::printf("RATIO %s %.3f %s\n", name, collector.times[ours] / collector.times[theirs], what);
-        }
-    };
-    ratio("stretchblend_vs_pixman", "StretchBlendFast", "StretchPixman",
-          "(Bmp32_StretchBlend 256x256 -> 384x384 against pixman bilinear OVER of the same scaling)");
-    ratio("stretchblend_vs_reference", "StretchBlendFast", "StretchBlendReference",
-          "(the fast routine against the straightforward per-pixel version kept in the tests)");
-    ratio("alphablend_vs_pixman", "AlphaBlendOurs", "AlphaBlendPixman",
-          "(AlphaBlend 256x256 onto a 1024x768 section against pixman_image_composite32 OVER)");
-    ratio("png_decode_vs_libpng", "DecodeOurs", "DecodeLibpng",
-          "(LoadPictureFromMemory of a 1024x768 RGBA PNG against plain libpng decoding into a buffer)");
+    benchsupport::RatioReporter reporter(benchsupport::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio(
+        "stretchblend_vs_pixman", "StretchBlendFast", "StretchPixman",
+        "(Bmp32_StretchBlend 256x256 -> 384x384 against pixman bilinear OVER of the same scaling)");
+    reporter.PrintRatio("stretchblend_vs_reference", "StretchBlendFast", "StretchBlendReference",
+                        "(the fast routine against the straightforward per-pixel version kept in the tests)");
+    reporter.PrintRatio("alphablend_vs_pixman", "AlphaBlendOurs", "AlphaBlendPixman",
+                        "(AlphaBlend 256x256 onto a 1024x768 section against pixman_image_composite32 OVER)");
+    reporter.PrintRatio(
+        "png_decode_vs_libpng", "DecodeOurs", "DecodeLibpng",
+        "(LoadPictureFromMemory of a 1024x768 RGBA PNG against plain libpng decoding into a buffer)");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,53 +3,22 @@
 // string render cache alone; rendering with one pixman OVER composite of a window-sized picture.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "imaging/bitmap32.h"
-#include "imaging/pixel_routines.h"
-#include "imaging/png_writer.h"
-#include "platform/win32/shared_mem.h"
+#include "../fuzz/support/memory_package.h"
 #include "preview/candidate_win.h"
+#include "support/private_settings.h"
+#include "support/ratio_report.h"
 #include "text/freetype_engine.h"
 #include "text/string_render.h"
-#include "uifw/resource_entry.h"
 #include "uifw/win32_image.h"
 #include "uifw/win32_paint_context.h"
 
 using namespace preview;
 
 namespace {
-
-// PNG bytes of a picture of one colour with clear 3 x 3 corners.
-std::vector<BYTE> Picture(int w, int h, DWORD colour) {
-    HBITMAP b = Bmp32_Create(nullptr, w, h, nullptr);
-    BITMAP view;
-    GetObjectW(b, sizeof(view), &view);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const bool corner = (x < 3 || x >= w - 3) && (y < 3 || y >= h - 3);
-            Bmp32_SetPixel(&view, x, y, colour, corner ? 0 : 255);
-        }
-    }
-    const auto path =
-        std::filesystem::temp_directory_path() / ("zuno_bench_preview_" + std::to_string(getpid()) + ".png");
-    SavePng(path.wstring(), b);
-    DeleteObject(b);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<BYTE> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return out;
-}
 
 const char* kSkin =
     "<UI version=\"1.0\"><CCandidateWin name=\"CandidateWin\" fontCand=\"Arial,16,0\" "
@@ -61,35 +30,18 @@ const char* kSkin =
     "size=\"10,12\"><Properties><normalImg>"
     "<CKXImage file=\"\\btn.png\" /></normalImg></Properties></CKXButton></Children></CCandidateWin></UI>";
 
-// A package object that reads nothing itself: the entry reader below answers for it.
-class NoEntries : public IDBFile {
-public:
-    HRESULT ReadEntry(std::wstring_view, BYTE**, DWORD*) override { return E_FAIL; }
-    HRESULT Extract2Dir(std::wstring_view, std::wstring_view) override { return E_FAIL; }
-    bool IsOpen() override { return true; }
-};
-
 struct Scene {
-    zuno::RefPtr<IDBFile> file = zuno::MakeRef<NoEntries>();
-    std::map<std::wstring, std::vector<BYTE>> entries;
+    fuzzsupport::MemoryPackage package;
     uifw::ElementPtr owner;
     CCandidateWin* win = nullptr;
     CandidateData data;
     Scene() {
-        entries[L"\\bg.png"] = Picture(48, 36, 0x00FAF0EC);
-        entries[L"\\btn.png"] = Picture(10, 12, 0x00C85A1E);
-        entries[L"\\candidate.xml"].assign(kSkin, kSkin + std::char_traits<char>::length(kSkin));
-        IDBFile* handle = file.Get();
-        uifw::SetResourceEntryReader(
-            [this, handle](IDBFile* f, const std::wstring& name, std::vector<BYTE>* out) {
-                auto it = entries.find(name);
-                if (f != handle || it == entries.end()) return E_FAIL;
-                *out = it->second;
-                return S_OK;
-            });
+        package.entries[L"\\bg.png"] = fuzzsupport::CornerPicture(48, 36, 0x00FAF0EC, 3);
+        package.entries[L"\\btn.png"] = fuzzsupport::CornerPicture(10, 12, 0x00C85A1E, 3);
+        package.SetText(L"\\candidate.xml", kSkin);
         win = new CCandidateWin();
         owner.reset(win);
-        win->LoadSkin(file);
+        win->LoadSkin(package.file);
         win->CreateHostWindow(nullptr);
         data.converted = L"输入";
         data.composition = L"输入fa'xian";
@@ -161,25 +113,6 @@ void PixmanOverComposite(benchmark::State& state) {
     pixman_image_unref(b);
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-// The benchmark keeps its own settings block and files so that it never touches the user's.
-std::string g_folder;
-std::wstring g_block;
-
-void RemovePrivateSettings() {
-    std::error_code ec;
-    win32::SharedMemory::Remove(g_block);
-    std::filesystem::remove_all(g_folder, ec);
-}
-
 }  // namespace
 
 BENCHMARK(SetContentAndRelayout)->Unit(benchmark::kMicrosecond);
@@ -188,32 +121,21 @@ BENCHMARK(RenderWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PixmanOverComposite)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuno-bench-preview-XXXXXX").string();
-    if (mkdtemp(pattern.data())) {
-        g_folder = pattern;
-        g_block = L"ZUNO_BENCH_PREVIEW_" + std::to_wstring(getpid());
-        setenv("ZUNO_IMESHARE_NAME", std::string(g_block.begin(), g_block.end()).c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-        setenv("XDG_DATA_HOME", pattern.c_str(), 1);
-        std::atexit(RemovePrivateSettings);  // after the settings block has saved at exit
-    }
+    benchsupport::UsePrivateSettings("preview");
     FTEnigne_Initialize();
     benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const char* name, const char* ours, const char* theirs, const char* what) {
-        if (collector.times.count(ours) && collector.times.count(theirs) && collector.times[theirs] > 0) {
-            std::printf("RATIO %s %.3f %s\n", name, collector.times[ours] / collector.times[theirs], what);
-        }
-    };
-    ratio("relayout_vs_measure", "SetContentAndRelayout", "MeasureSixStrings",
-          "(SetCandidateData and Relayout of a window with a stretched nine-cell background, two page "
-          "buttons and "
-          "5 candidates against measuring the composition and the five candidate strings through the string "
-          "render cache)");
-    ratio("render_vs_composite", "RenderWindow", "PixmanOverComposite",
-          "(RenderToImage(255) of that window against one pixman OVER composite of a window-sized "
-          "premultiplied "
-          "picture onto another)");
+    benchsupport::RatioReporter reporter(benchsupport::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio(
+        "relayout_vs_measure", "SetContentAndRelayout", "MeasureSixStrings",
+        "(SetCandidateData and Relayout of a window with a stretched nine-cell background, two page "
+        "buttons and "
+        "5 candidates against measuring the composition and the five candidate strings through the string "
+        "render cache)");
+    reporter.PrintRatio(
+        "render_vs_composite", "RenderWindow", "PixmanOverComposite",
+        "(RenderToImage(255) of that window against one pixman OVER composite of a window-sized "
+        "premultiplied "
+        "picture onto another)");
     return 0;
 }

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "package/storage/db_file.h"
 #include "package/storage/zip_folder.h"
+#include "support/ratio_report.h"
 
 namespace {
 
@@ -146,22 +146,6 @@ BENCHMARK(BM_ExtractUnzip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_ZipFolderOurs)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZipFolderInfoZip)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Remembers each benchmark's time per iteration for the ratio lines.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            // The run's name carries its options ("BM_X/min_time:2.000/real_time"):
-            // keep the function's name.
-            const std::string name = r.benchmark_name();
-            if (r.iterations > 0)
-                times[name.substr(0, name.find('/'))] = r.real_accumulated_time / r.iterations;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,24 +153,13 @@ int main(int argc, char** argv) {
     g_work = &work;
     Prepare(&work);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter(benchsupport::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::error_code ec;
     fs::remove_all(work.root, ec);
-    const auto ratio = [&](const char* ours, const char* reference) {
-        const auto a = reporter.times.find(ours);
-        const auto b = reporter.times.find(reference);
-        return (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0)
-                   ? -1.0
-                   : a->second / b->second;
-    };
-    std::printf(
-        "RATIO extract %.3f (CDBFile + Extract2Dir against Info-ZIP "
-        "unzip -q, same package)\n",
-        ratio("BM_ExtractOurs", "BM_ExtractUnzip"));
-    std::printf(
-        "RATIO zipfolder %.3f (ZipFolder against Info-ZIP zip -q -r -8, "
-        "same folder)\n",
-        ratio("BM_ZipFolderOurs", "BM_ZipFolderInfoZip"));
+    reporter.PrintRatio("extract", "BM_ExtractOurs", "BM_ExtractUnzip",
+                        "(CDBFile + Extract2Dir against Info-ZIP unzip -q, same package)");
+    reporter.PrintRatio("zipfolder", "BM_ZipFolderOurs", "BM_ZipFolderInfoZip",
+                        "(ZipFolder against Info-ZIP zip -q -r -8, same folder)");
     return 0;
 }

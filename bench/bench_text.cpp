@@ -3,19 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/imeshare/ime_share_memory.h"
-#include "platform/win32/shared_mem.h"
+#include "support/private_settings.h"
+#include "support/ratio_report.h"
 #include "text/freetype_engine.h"
 #include "text/string_render.h"
 
@@ -147,25 +143,6 @@ void MeasureFreeType(benchmark::State& state) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-// The benchmark keeps its own settings block and files so that it never touches the user's.
-std::string g_folder;
-std::wstring g_block;
-
-void RemovePrivateSettings() {
-    std::error_code ec;
-    win32::SharedMemory::Remove(g_block);
-    std::filesystem::remove_all(g_folder, ec);
-}
-
 }  // namespace
 
 BENCHMARK(DrawStringCached)->Unit(benchmark::kMicrosecond);
@@ -174,30 +151,19 @@ BENCHMARK(MeasureStringCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MeasureFreeType)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zuno-bench-text-XXXXXX").string();
-    if (mkdtemp(pattern.data())) {
-        g_folder = pattern;
-        g_block = L"ZUNO_BENCH_TEXT_" + std::to_wstring(getpid());
-        setenv("ZUNO_IMESHARE_NAME", std::string(g_block.begin(), g_block.end()).c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-        setenv("XDG_DATA_HOME", pattern.c_str(), 1);
-        std::atexit(RemovePrivateSettings);  // after the settings block has saved at exit
-    }
+    benchsupport::UsePrivateSettings("text");
     FTEnigne_Initialize();
     benchmark::Initialize(&argc, argv);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const char* name, const char* ours, const char* theirs, const char* what) {
-        if (collector.times.count(ours) && collector.times.count(theirs) && collector.times[theirs] > 0) {
-            std::printf("RATIO %s %.3f %s\n", name, collector.times[ours] / collector.times[theirs], what);
-        }
-    };
-    ratio("drawstring_cached_vs_uncached", "DrawStringCached", "DrawFreeTypeUncached",
-          "(DrawString of the ten candidate strings at 16 px from the render cache against loading, "
-          "rendering and "
-          "blending their glyphs anew with plain FreeType and Noto Sans CJK SC)");
-    ratio("measure_cached_vs_freetype", "MeasureStringCached", "MeasureFreeType",
-          "(MeasureString of the same strings already drawn in black against summing FreeType advances)");
+    benchsupport::RatioReporter reporter(benchsupport::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio(
+        "drawstring_cached_vs_uncached", "DrawStringCached", "DrawFreeTypeUncached",
+        "(DrawString of the ten candidate strings at 16 px from the render cache against loading, "
+        "rendering and "
+        "blending their glyphs anew with plain FreeType and Noto Sans CJK SC)");
+    reporter.PrintRatio(
+        "measure_cached_vs_freetype", "MeasureStringCached", "MeasureFreeType",
+        "(MeasureString of the same strings already drawn in black against summing FreeType advances)");
     benchmark::Shutdown();
     FTEngine_Uninitialize();
     return 0;

@@ -3,75 +3,29 @@
 // translucent. The package also holds two small valid pictures, "\bg.png" and "\btn.png".
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "imaging/bitmap32.h"
-#include "imaging/pixel_routines.h"
-#include "imaging/png_writer.h"
 #include "preview/candidate_win.h"
+#include "support/memory_package.h"
 #include "text/freetype_engine.h"
 #include "uifw/element_xml.h"
-#include "uifw/resource_entry.h"
 #include "uifw/win32_image.h"
 
 using namespace preview;
 
 namespace {
 
-// PNG bytes of a w x h picture of one colour whose corner pixels are clear.
-std::vector<BYTE> Picture(int w, int h, DWORD colour) {
-    HBITMAP b = Bmp32_Create(nullptr, w, h, nullptr);
-    BITMAP view;
-    GetObjectW(b, sizeof(view), &view);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
-            Bmp32_SetPixel(&view, x, y, colour, corner ? 0 : 255);
-        }
-    }
-    const auto path = std::filesystem::temp_directory_path() / "zuno_fuzz_candidate_xml.png";
-    SavePng(path.wstring(), b);
-    DeleteObject(b);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<BYTE> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return out;
-}
-
-// A package object that reads nothing itself: the entry reader below answers for it.
-class NoEntries : public IDBFile {
-public:
-    HRESULT ReadEntry(std::wstring_view, BYTE**, DWORD*) override { return E_FAIL; }
-    HRESULT Extract2Dir(std::wstring_view, std::wstring_view) override { return E_FAIL; }
-    bool IsOpen() override { return true; }
-};
-
-// The package and its entries.
-struct Package {
-    std::map<std::wstring, std::vector<BYTE>> entries;
-    zuno::RefPtr<IDBFile> file = zuno::MakeRef<NoEntries>();
-    Package() {
-        entries[L"\\bg.png"] = Picture(30, 24, 0x00C0D0E0);
-        entries[L"\\btn.png"] = Picture(10, 12, 0x00205080);
-        IDBFile* handle = file.Get();
-        uifw::SetResourceEntryReader(
-            [this, handle](IDBFile* f, const std::wstring& name, std::vector<BYTE>* out) {
-                if (f != handle) return E_FAIL;
-                auto it = entries.find(name);
-                if (it == entries.end()) return E_FAIL;
-                *out = it->second;
-                return S_OK;
-            });
+// The package, made on the first input: two small valid pictures beside the skin file under test.
+fuzzsupport::MemoryPackage& Package() {
+    static fuzzsupport::MemoryPackage* package = [] {
+        auto* p = new fuzzsupport::MemoryPackage();
+        p->entries[L"\\bg.png"] = fuzzsupport::CornerPicture(30, 24, 0x00C0D0E0, 1);
+        p->entries[L"\\btn.png"] = fuzzsupport::CornerPicture(10, 12, 0x00205080, 1);
         FTEnigne_Initialize();
-    }
-};
+        return p;
+    }();
+    return *package;
+}
 
 CandidateData Content(int count) {
     CandidateData d;
@@ -89,11 +43,11 @@ CandidateData Content(int count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Package* package = new Package();
-    package->entries[L"\\candidate.xml"].assign(data, data + size);
+    fuzzsupport::MemoryPackage& package = Package();
+    package.entries[L"\\candidate.xml"].assign(data, data + size);
     uifw::ElementPtr owner(new CCandidateWin());
     auto* win = static_cast<CCandidateWin*>(owner.get());
-    const HRESULT loaded = win->LoadSkin(package->file);
+    const HRESULT loaded = win->LoadSkin(package.file);
     std::string saved;
     uifw::SaveElementTreeToString(win, &saved);
     if (FAILED(win->CreateHostWindow(nullptr))) return 0;
@@ -107,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // What was written loads again.
     if (SUCCEEDED(loaded) && !saved.empty()) {
-        package->entries[L"\\candidate.xml"].assign(saved.begin(), saved.end());
-        win->LoadSkin(package->file);
+        package.SetText(L"\\candidate.xml", saved);
+        win->LoadSkin(package.file);
         win->RenderToImage(255);
     }
     return 0;

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_routines.h"
-#include "imaging/png_writer.h"
 #include "platform/win32/gdi.h"
+#include "support/memory_package.h"
 #include "uifw/image.h"
 #include "uifw/resource_file.h"
 #include "uifw/window.h"
@@ -38,14 +34,7 @@ const std::vector<BYTE>& PictureBytes() {
                 Bmp32_SetPixel(&view, x, y, 0x00336699, clear ? 0 : 255);
             }
         }
-        const auto path = std::filesystem::temp_directory_path() / "zuno_fuzz_window_shape.png";
-        SavePng(path.wstring(), b);
-        DeleteObject(b);
-        std::ifstream in(path, std::ios::binary);
-        std::vector<BYTE> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return out;
+        return fuzzsupport::PngBytes(b);
     }();
     return bytes;
 }
