@@ -22,10 +22,10 @@ public:
 
     // Prints the runs as the console reporter does. A run is remembered by its benchmark's function name
     // (options such as "/min_time:2.000/real_time" cut off); with repetitions, the last repetition counts,
-    // not the mean or spread computed from them.
+    // not the mean or spread computed from them. A run that stopped with an error is not remembered.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate || r.iterations <= 0) continue;
+            if (r.run_type == Run::RT_Aggregate || r.error_occurred || r.iterations <= 0) continue;
             const std::string name = r.benchmark_name();
             const double total = clock_ == Clock::Cpu ? r.cpu_accumulated_time : r.real_accumulated_time;
             times_[name.substr(0, name.find('/'))] = total / static_cast<double>(r.iterations);
