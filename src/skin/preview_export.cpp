@@ -22,14 +22,16 @@ struct OwnedWindow {
     uifw::ElementPtr owner{win};
 };
 
+// The number of sample candidates shown for a requested count: 3 below 4, 9 from 9 on.
+int SampleCount(int count) { return count >= 9 ? 9 : count < 4 ? 3 : count; }
+
 // Loads the candidate window from the package, makes its host window (horizontal) and gives it the
 // standard sample with `count` candidates (3 below 4, 9 from 9 on).
 bool PrepareCandidateWindow(preview::CCandidateWin* win, HINSTANCE module,
                             const zuno::RefPtr<zuno::IDBFile>& file, int count) {
     if (FAILED(win->LoadSkin(file)) || FAILED(win->CreateHostWindow(module))) return false;
     win->Relayout();
-    const int n = count >= 9 ? 9 : count < 4 ? 3 : count;
-    win->SetCandidateData(preview::MakeStandardSample(n));
+    win->SetCandidateData(preview::MakeStandardSample(SampleCount(count)));
     return true;
 }
 
@@ -77,12 +79,29 @@ HBITMAP BlendOntoCanvas(SIZE size, const HBITMAP* pictures, const RECT* rects, i
 
 }  // namespace
 
-HBITMAP MakeCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, int count) {
+int MakeCandidatePreviews(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, const int* counts, HBITMAP* out,
+                          int n) {
+    for (int i = 0; i < n; ++i) out[i] = nullptr;
+    if (n <= 0) return 0;
+    // One window serves every count: the sample replaces the content and lays the window out again, and the
+    // page buttons get the same looks before each picture.
     OwnedWindow<preview::CCandidateWin> cand;
-    if (!PrepareCandidateWindow(cand.win, module, file, count)) return nullptr;
-    SetLook(cand.win, L"BtnLeft", 1, 3);
-    SetLook(cand.win, L"BtnRight", 1, 0);
-    return BitmapOf(cand.win->RenderToImage(255));
+    if (!PrepareCandidateWindow(cand.win, module, file, counts[0])) return 0;
+    int made = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) cand.win->SetCandidateData(preview::MakeStandardSample(SampleCount(counts[i])));
+        SetLook(cand.win, L"BtnLeft", 1, 3);
+        SetLook(cand.win, L"BtnRight", 1, 0);
+        out[i] = BitmapOf(cand.win->RenderToImage(255));
+        if (out[i]) ++made;
+    }
+    return made;
+}
+
+HBITMAP MakeCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, int count) {
+    HBITMAP picture = nullptr;
+    MakeCandidatePreviews(module, file, &count, &picture, 1);
+    return picture;
 }
 
 HBITMAP MakeCombinedPreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file) {

@@ -11,6 +11,11 @@
 // 32-bit bitmap, or none when nothing could be drawn.
 HBITMAP MakeCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, int count);
 
+// The pictures `MakeCandidatePreview` gives for each of the `n` counts, made from one window loaded once:
+// out[i] for counts[i], none where nothing could be drawn. Returns how many pictures were made.
+int MakeCandidatePreviews(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, const int* counts, HBITMAP* out,
+                          int n);
+
 // The candidate window with five sample candidates (page buttons as the skin has them) at the top left and
 // the status bar 10 pixels below it; the status bar's own "preview" picture stands for the bar when the
 // skin has one. A part that cannot be drawn is left out; none when neither can.

@@ -45,8 +45,10 @@ HBITMAP ChoosePreview(SIZE box, zuno::RefPtr<zuno::IDBFile> file) {
     BitmapHolder made[3];
     SIZE sizes[3];
     const int counts[3] = {3, 5, 9};
+    HBITMAP pictures[3];
+    MakeCandidatePreviews(module, file, counts, pictures, 3);
     for (int i = 0; i < 3; ++i) {
-        made[i].bitmap = MakeCandidatePreview(module, file, counts[i]);
+        made[i].bitmap = pictures[i];
         sizes[i] = Bmp32_GetSize(made[i].bitmap);
     }
     const int chosen = ChooseByAspect(box, sizes);
