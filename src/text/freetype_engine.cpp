@@ -16,6 +16,7 @@
 
 #include "imaging/bitmap32.h"
 #include "platform/log/log.h"
+#include "platform/win32/font_data_view.h"
 #include "platform/win32/text.h"
 #include "text/font_data_readers.h"
 #include "text/vertical_table.h"
@@ -48,7 +49,8 @@ constexpr uint32_t kFlagVertical = 1;
 constexpr uint32_t kFlagMono = 2;
 constexpr BYTE NONANTIALIASED_QUALITY = 3;
 
-// The bytes of a face as FreeType reads them: GetFontData on a private context holding the face's font.
+// The bytes of a face as FreeType reads them: those GetFontData gives on a private context holding the face's
+// font, read in place from the mapped font file (no copy of every frame FreeType reads).
 struct FaceSource {
     HDC dc = nullptr;
     HFONT font = nullptr;
@@ -60,15 +62,6 @@ struct FaceSource {
         if (font) DeleteObject(font);
     }
 };
-
-unsigned long ReadFaceBytes(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                            unsigned long count) {
-    auto* source = static_cast<FaceSource*>(stream->descriptor.pointer);
-    if (count == 0) return offset <= stream->size ? 0 : 1;  // a seek
-    const DWORD n =
-        GetFontData(source->dc, source->table, static_cast<DWORD>(offset), buffer, static_cast<DWORD>(count));
-    return n == GDI_ERROR ? 0 : n;
-}
 
 void CloseFaceStream(FT_Stream) {}
 
@@ -87,9 +80,13 @@ std::unique_ptr<FaceSource> MakeSource(const std::wstring& face, LONG weight, bo
     source->table = collection != GDI_ERROR ? kTtcfTag : 0;
     const DWORD size = GetFontData(source->dc, source->table, 0, nullptr, 0);
     if (size == GDI_ERROR || size == 0) return nullptr;
+    DWORD viewSize = 0;
+    const BYTE* view = GetFontDataView(source->dc, source->table, &viewSize);
+    if (!view || viewSize != size) return nullptr;
+    // A memory stream: FreeType reads the bytes where they are.
+    source->stream.base = const_cast<unsigned char*>(view);
     source->stream.size = size;
     source->stream.descriptor.pointer = source.get();
-    source->stream.read = ReadFaceBytes;
     source->stream.close = CloseFaceStream;
     return source;
 }

@@ -32,6 +32,7 @@
 #endif
 
 #include "platform/win32/file.h"
+#include "platform/win32/font_data_view.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/text.h"
@@ -697,17 +698,19 @@ int SetTextCharacterExtra(HDC dc, int extra) {
     return std::exchange(dc->state.charExtra, extra);
 }
 
-DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size) {
-    FontSystem& fs = Fonts();
-    std::lock_guard lock(fs.mutex);
-    if (!LiveDc(dc)) return GDI_ERROR;
+namespace {
+
+// Where the bytes GetFontData reads for `table` lie in the font file of the context's font. Caller holds
+// the font-system lock.
+bool FindFontBytes(HDC dc, DWORD table, const uint8_t** bytes, uint64_t* length) {
+    if (!LiveDc(dc)) return false;
     GdiFontFace* face = FontOf(dc)->face;
-    if (!face) return GDI_ERROR;
+    if (!face) return false;
     const uint8_t* data = face->file.Data();
     const uint64_t fileSize = face->file.Size();
-    uint64_t start = 0, length = fileSize;
+    uint64_t start = 0, size = fileSize;
     if (table == kTtcfTag) {
-        if (!face->collection) return GDI_ERROR;
+        if (!face->collection) return false;
     } else if (table != 0) {
         const uint8_t* dir = data + face->directoryOffset;
         const uint32_t tables = Be16(dir + 4);
@@ -718,18 +721,41 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size) {
             const uint8_t* r = data + record;
             if (std::memcmp(r, &table, 4) != 0) continue;
             start = Be32(r + 8);
-            length = Be32(r + 12);
-            found = start + length <= fileSize;
+            size = Be32(r + 12);
+            found = start + size <= fileSize;
             break;
         }
-        if (!found) return GDI_ERROR;
+        if (!found) return false;
     }
+    *bytes = data + start;
+    *length = size;
+    return true;
+}
+
+}  // namespace
+
+DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size) {
+    FontSystem& fs = Fonts();
+    std::lock_guard lock(fs.mutex);
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    if (!FindFontBytes(dc, table, &bytes, &length)) return GDI_ERROR;
     if (offset > length) return GDI_ERROR;
     const uint64_t available = length - offset;
     if (!buffer || size == 0) return static_cast<DWORD>(std::min<uint64_t>(available, 0xFFFFFFFEu));
     const uint64_t n = std::min<uint64_t>(available, size);
-    std::memcpy(buffer, data + start + offset, n);
+    std::memcpy(buffer, bytes + offset, n);
     return static_cast<DWORD>(n);
+}
+
+const BYTE* GetFontDataView(HDC dc, DWORD table, DWORD* size) {
+    FontSystem& fs = Fonts();
+    std::lock_guard lock(fs.mutex);
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    if (!size || !FindFontBytes(dc, table, &bytes, &length) || length > 0xFFFFFFFEu) return nullptr;
+    *size = static_cast<DWORD>(length);
+    return bytes;
 }
 
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {

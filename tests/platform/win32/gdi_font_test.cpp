@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/font_data_view.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/text.h"
 #include "support/temp_dir.h"
@@ -237,6 +238,66 @@ TEST(GdiFont, FontDataGivesTablesFilesAndCollections) {
     GetFontData(a.dc, name, 0, na.data(), static_cast<DWORD>(na.size()));
     GetFontData(b.dc, name, 0, nb.data(), static_cast<DWORD>(nb.size()));
     EXPECT_NE(na, nb);
+}
+
+TEST(GdiFont, FontDataViewShowsInPlaceWhatFontDataReads) {
+    FontContext plain(Font(L"DejaVu Sans", -16));
+    FontContext member(Font(L"WenQuanYi Micro Hei Mono", -16));
+    const DWORD zzzz = MakeTableTag('z', 'z', 'z', 'z');
+    struct Case {
+        HDC dc;
+        DWORD table;
+        bool found;
+    } cases[] = {
+        {plain.dc, 0, true},
+        {plain.dc, MakeTableTag('h', 'e', 'a', 'd'), true},
+        {plain.dc, MakeTableTag('n', 'a', 'm', 'e'), true},
+        {plain.dc, kTtcfTag, false},
+        {plain.dc, zzzz, false},
+        {member.dc, kTtcfTag, true},
+        {member.dc, 0, true},
+        {member.dc, MakeTableTag('n', 'a', 'm', 'e'), true},
+        {member.dc, zzzz, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.table);
+        DWORD size = 12345;
+        const BYTE* view = GetFontDataView(c.dc, c.table, &size);
+        const DWORD expected = GetFontData(c.dc, c.table, 0, nullptr, 0);
+        ASSERT_EQ(view != nullptr, c.found);
+        if (!c.found) {
+            EXPECT_EQ(expected, GDI_ERROR);
+            EXPECT_EQ(size, 12345u);
+            continue;
+        }
+        ASSERT_EQ(size, expected);
+        std::vector<uint8_t> read(size);
+        ASSERT_EQ(GetFontData(c.dc, c.table, 0, read.data(), size), size);
+        EXPECT_EQ(std::memcmp(view, read.data(), size), 0);
+    }
+    // The member's own name table, not the first member's.
+    DWORD nameSize = 0;
+    const BYTE* name = GetFontDataView(member.dc, MakeTableTag('n', 'a', 'm', 'e'), &nameSize);
+    FontContext first(Font(L"WenQuanYi Micro Hei", -16));
+    DWORD firstSize = 0;
+    const BYTE* firstName = GetFontDataView(first.dc, MakeTableTag('n', 'a', 'm', 'e'), &firstSize);
+    ASSERT_TRUE(name && firstName);
+    EXPECT_NE(name, firstName);
+    // The view outlives the font and the context it was taken from.
+    const std::string file = testsupport::ReadFileBytes(kDejaVu);
+    const BYTE* whole = nullptr;
+    DWORD wholeSize = 0;
+    {
+        FontContext gone(Font(L"DejaVu Sans", -12));
+        whole = GetFontDataView(gone.dc, 0, &wholeSize);
+    }
+    ASSERT_EQ(wholeSize, file.size());
+    EXPECT_EQ(std::memcmp(whole, file.data(), file.size()), 0);
+    // A dead context and a missing size give none.
+    HDC dead = CreateCompatibleDC(nullptr);
+    DeleteDC(dead);
+    EXPECT_EQ(GetFontDataView(dead, 0, &wholeSize), nullptr);
+    EXPECT_EQ(GetFontDataView(plain.dc, 0, nullptr), nullptr);
 }
 
 TEST(GdiFont, TextOutDrawsGreyGlyphsInsideTheTextBoxAndTheClip) {
