@@ -69,4 +69,9 @@ QImage CDrawSurface::Image() const {
                   QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage CDrawSurface::OpaqueImage() const {
+    if (!bits_) return {};
+    return QImage(static_cast<const uchar*>(bits_), width_, height_, width_ * 4, QImage::Format_RGB32);
+}
+
 }  // namespace editor

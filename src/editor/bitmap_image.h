@@ -28,6 +28,9 @@ public:
     void Fill(COLORREF colour);
     // The pixels as an image sharing the section's memory; valid while the surface lives.
     QImage Image() const;
+    // The same pixels as an opaque image, for a surface that was filled with an opaque colour before
+    // anything was blended onto it: Qt then copies it instead of blending every pixel.
+    QImage OpaqueImage() const;
 
 private:
     int width_;

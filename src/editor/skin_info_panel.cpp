@@ -98,7 +98,8 @@ void CWndSkinInfo::paintEvent(QPaintEvent*) {
             candidate->SetLayoutMode(2);
             candidateMgr_->PaintPreview(dc, false, ToRect(vertical_.translated(-scroll)), origin);
         }
-        painter.drawImage(client.topLeft(), surface_->Image());
+        // Filled opaque white first, and blending onto an opaque pixel keeps it opaque.
+        painter.drawImage(client.topLeft(), surface_->OpaqueImage());
     } else {
         painter.fillRect(client, Qt::white);
     }

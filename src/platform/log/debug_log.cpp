@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "platform/win32/debug_output.h"
 #include "platform/win32/format.h"
 #include "platform/win32/kernel.h"
 
@@ -83,6 +84,8 @@ void SetDebugLogJson(bool json) {
 }
 
 void DebugLog(int level, const wchar_t* format, ...) {
+    // Nobody listening: skip the formatting (the time, the thread and the JSON cost more than the call).
+    if (!IsDebugOutputWanted()) return;
     BuiltInLogger& logger = Logger();
     CCritSecLock lock(logger.cs);
     if ((static_cast<unsigned>(level) & logger.mask) == 0) return;

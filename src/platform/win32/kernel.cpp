@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/win32/debug_output.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -167,6 +168,22 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
 
 BOOL FreeLibrary(HMODULE module) { return module != nullptr && dlclose(static_cast<void*>(module)) == 0; }
 
+namespace {
+bool DebugLogToStandardError() {
+    static const bool enabled = [] {
+        const char* v = std::getenv("ZUNO_DEBUG_LOG");
+        return v != nullptr && std::string(v) == "1";
+    }();
+    return enabled;
+}
+}  // namespace
+
+bool IsDebugOutputWanted() {
+    if (DebugLogToStandardError()) return true;
+    std::lock_guard<std::mutex> lock(SinkMutex());
+    return static_cast<bool>(Sink());
+}
+
 void OutputDebugStringW(const wchar_t* text) {
     if (text == nullptr) return;
     std::lock_guard<std::mutex> lock(SinkMutex());
@@ -174,11 +191,7 @@ void OutputDebugStringW(const wchar_t* text) {
         Sink()(text);
         return;
     }
-    static const bool enabled = [] {
-        const char* v = std::getenv("ZUNO_DEBUG_LOG");
-        return v != nullptr && std::string(v) == "1";
-    }();
-    if (enabled) {
+    if (DebugLogToStandardError()) {
         const std::string s = win32::WideToUtf8(text);
         std::fprintf(stderr, "%s\n", s.c_str());
     }
