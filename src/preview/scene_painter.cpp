@@ -8,6 +8,7 @@
 #include "preview/sample_texts.h"
 #include "preview/status_preview_mgr.h"
 #include "preview/status_win.h"
+#include "preview/window_render.h"
 #include "uifw/button.h"
 #include "uifw/win32_image.h"
 #include "uifw/win32_paint_context.h"
@@ -46,15 +47,6 @@ void Grow(RECT* extent, const RECT& row) {
     extent->top = std::min(extent->top, row.top);
     extent->right = std::max(extent->right, row.right);
     extent->bottom = std::max(extent->bottom, row.bottom);
-}
-
-// Whether any of `r` can show in the device context.
-bool Visible(HDC dc, const RECT& r) {
-    RECT box{};
-    const int kind = GetClipBox(dc, &box);
-    if (kind == NULLREGION || kind == 0) return false;
-    return std::max(r.left, box.left) < std::min(r.right, box.right) &&
-           std::max(r.top, box.top) < std::min(r.bottom, box.bottom);
 }
 
 // The scenes that bring content of their own.
@@ -134,7 +126,7 @@ void CScenePainter::PlaceRendering(std::unique_ptr<uifw::CWin32Image> picture, H
     picture->GetSize(&w, &h);
     const LONG top = extent->bottom + kRowGap;
     row.rect = RECT{kRowLeft, top, kRowLeft + w, top + h};
-    if (!measureOnly && Visible(target, row.rect)) {
+    if (!measureOnly && IsVisibleIn(target, row.rect)) {
         uifw::CWin32PaintContext source(picture.get());
         source.BlendToAt(target, row.rect.left, row.rect.top, 255);
     }

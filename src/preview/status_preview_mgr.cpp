@@ -5,6 +5,7 @@
 
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
+#include "preview/window_render.h"
 #include "uifw/button.h"
 #include "uifw/win32_image.h"
 #include "uifw/win32_paint_context.h"
@@ -17,15 +18,6 @@ namespace {
 
 // The buttons a state row forces into one look, in the order they are set (and given back reversed).
 constexpr const wchar_t* kRowButtons[] = {L"BtnCn", L"BtnHalf", L"BtnSymbol", L"BtnLogin", L"BtnSetting"};
-
-// Whether any of `r` can show in the device context.
-bool Visible(HDC dc, const RECT& r) {
-    RECT box{};
-    const int kind = GetClipBox(dc, &box);
-    if (kind == NULLREGION || kind == 0) return false;
-    return std::max(r.left, box.left) < std::min(r.right, box.right) &&
-           std::max(r.top, box.top) < std::min(r.bottom, box.bottom);
-}
 
 }  // namespace
 
@@ -60,7 +52,7 @@ std::unique_ptr<CWin32Image> CStatusPreviewMgr::RenderChosen() {
 }
 
 void CStatusPreviewMgr::Blit(HDC dc, CWin32Image* picture, const RECT& dest, int sx, int sy) {
-    if (!dc || !picture || !Visible(dc, dest)) return;
+    if (!dc || !picture || !IsVisibleIn(dc, dest)) return;
     int w = 0, h = 0;
     picture->GetSize(&w, &h);
     // Only the part of the picture that exists is copied, at its own size.

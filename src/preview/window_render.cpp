@@ -1,5 +1,6 @@
 #include "preview/window_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +14,14 @@
 #include "uifw/win32_paint_context.h"
 
 namespace preview {
+
+bool IsVisibleIn(HDC dc, const RECT& r) {
+    RECT box{};
+    const int kind = GetClipBox(dc, &box);
+    if (kind == NULLREGION || kind == 0) return false;
+    return std::max(r.left, box.left) < std::min(r.right, box.right) &&
+           std::max(r.top, box.top) < std::min(r.bottom, box.bottom);
+}
 
 namespace {
 

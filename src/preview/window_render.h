@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/types.h"
 #include "platform/win32/user32.h"
 
@@ -17,6 +18,9 @@ class IPaintContext;
 }  // namespace uifw
 
 namespace preview {
+
+// Whether any part of `r` can show in the device context (its clip box).
+bool IsVisibleIn(HDC dc, const RECT& r);
 
 // True when a picture of this size may be made: both sides positive, neither above the side bound, the
 // area not above the pixel bound.

@@ -1,7 +1,6 @@
 // The skin-info export run as the real program on packages made by Info-ZIP, Python's zipfile and
 // gsf createole from the built-in skin's sources; the outputs are read back with Pillow and configparser.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "preview/status_win.h"
 #include "skin/preview_export.h"
 #include "skin/skin_export.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "text/freetype_engine.h"
 #include "uifw/win32_image.h"
@@ -26,16 +26,9 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = testsupport::ShellResult;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+std::string Quote(const std::string& s) { return testsupport::ShellQuote(s); }
 
 class Export : public ::testing::Test {
 protected:
@@ -50,16 +43,7 @@ protected:
         pkg_ = ZipFolder(src_, "default.qsk");
     }
 
-    Result Shell(const std::string& command) {
-        Result r;
-        const fs::path out = dir_.Path() / "stdout.txt", err = dir_.Path() / "stderr.txt";
-        const int rc =
-            std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = ReadFileBytes(out);
-        r.err = ReadFileBytes(err);
-        return r;
-    }
+    Result Shell(const std::string& command) { return testsupport::RunShell(command, dir_.Path()); }
     Result Run(const std::string& args) { return Shell(Quote(ZUNO_EXECUTABLE) + " " + args); }
     std::string Py(const std::string& args) {
         const Result r =

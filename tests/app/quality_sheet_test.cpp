@@ -2,10 +2,8 @@
 // skin's sources: six PNGs Pillow reads, with sizes worked out here from the skin's own preview sizes,
 // and failures that leave no scene file behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
 #include "skin/skin.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "text/freetype_engine.h"
 
@@ -23,16 +22,9 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = testsupport::ShellResult;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+std::string Quote(const std::string& s) { return testsupport::ShellQuote(s); }
 
 // For each PNG: its mode and size, whether the 20-pixel border is all opaque white, and how many
 // pixels inside are not white.
@@ -67,16 +59,7 @@ protected:
         }
     }
 
-    Result Shell(const std::string& command) {
-        Result r;
-        const fs::path out = dir_.Path() / "stdout.txt", err = dir_.Path() / "stderr.txt";
-        const int rc =
-            std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = ReadFileBytes(out);
-        r.err = ReadFileBytes(err);
-        return r;
-    }
+    Result Shell(const std::string& command) { return testsupport::RunShell(command, dir_.Path()); }
     Result Run(const std::string& args) { return Shell(Quote(ZUNO_EXECUTABLE) + " " + args); }
 
     fs::path Zip(const std::string& name) {

@@ -142,6 +142,8 @@ void DropWindowFromQueue(DWORD threadId, HWND hwnd);
 bool HasUpdate(const Window& w);
 // Adds `rect` (client coordinates, none = whole client area) to the update region; lock held.
 void InvalidateLocked(Window& w, const RECT* rect, bool erase);
+// Unites `add` (taken over) with the window's update region; `erase` also asks for the background.
+void AddToUpdate(Window& w, HRGN add, bool erase);
 // Tells the surface hook (outside the lock: it may read the surface) that a window's surface changed.
 void NotifySurfaceChanged(HWND hwnd);
 

@@ -14,6 +14,17 @@ bool HasUpdate(const Window& w) {
     return w.update && GetRgnBox(w.update, &box) != NULLREGION;
 }
 
+// Unites `add` (taken over) with the window's update region.
+void AddToUpdate(Window& w, HRGN add, bool erase) {
+    if (!w.update) {
+        w.update = add;
+    } else {
+        CombineRgn(w.update, w.update, add, RGN_OR);
+        DeleteObject(add);
+    }
+    if (erase) w.erase = true;
+}
+
 // Adds `rect` (client coordinates, none = whole client area) to the update region.
 void InvalidateLocked(Window& w, const RECT* rect, bool erase) {
     const RECT client{0, 0, ClientWidth(w), ClientHeight(w)};
@@ -23,14 +34,7 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase) {
     r.right = std::min(r.right, client.right);
     r.bottom = std::min(r.bottom, client.bottom);
     if (r.left >= r.right || r.top >= r.bottom) return;
-    HRGN add = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-    if (!w.update) {
-        w.update = add;
-    } else {
-        CombineRgn(w.update, w.update, add, RGN_OR);
-        DeleteObject(add);
-    }
-    if (erase) w.erase = true;
+    AddToUpdate(w, CreateRectRgn(r.left, r.top, r.right, r.bottom), erase);
 }
 
 // Tells the surface hook (outside the lock: it may read the surface) that a window's surface changed.
@@ -157,13 +161,7 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     return ChangeUpdate(hwnd, [&](Window& w) {
         HRGN add = CreateRectRgn(0, 0, ClientWidth(w), ClientHeight(w));
         CombineRgn(add, add, region, RGN_AND);
-        if (!w.update) {
-            w.update = add;
-        } else {
-            CombineRgn(w.update, w.update, add, RGN_OR);
-            DeleteObject(add);
-        }
-        if (erase) w.erase = true;
+        AddToUpdate(w, add, erase);
     });
 }
 
