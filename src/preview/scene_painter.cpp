@@ -170,20 +170,10 @@ void CScenePainter::StateRows(HDC target, bool measureOnly, RECT* extent) {
     StopPreviews();
     if (!status_) return;
     for (const auto& looks : kStateLooks) {
-        struct Saved {
-            uifw::CKXButton* button = nullptr;
-            int set = 1, state = 0;
-        } saved[5];
-        for (int i = 0; i < 5; ++i) {
-            saved[i].button = status_->FindChildButton(kStateButtons[i]);
-            if (!saved[i].button) continue;
-            status_->GetButtonLook(saved[i].button, &saved[i].set, &saved[i].state);
-            status_->SetButtonLook(saved[i].button, looks[i][0], looks[i][1]);
-        }
+        ForcedLook forcedLooks[5];
+        for (int i = 0; i < 5; ++i) forcedLooks[i] = ForcedLook{kStateButtons[i], looks[i][0], looks[i][1]};
+        const CForcedButtonLooks forced(status_, forcedLooks);
         StatusRow(target, measureOnly, extent, true);
-        for (int i = 4; i >= 0; --i) {
-            if (saved[i].button) status_->SetButtonLook(saved[i].button, saved[i].set, saved[i].state);
-        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "preview/status_preview_mgr.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "preview/candidate_win.h"
@@ -79,21 +80,10 @@ HRESULT CStatusPreviewMgr::PaintStateRow(HDC targetDC, bool measureOnly, RECT* a
                                          int state) {
     if (!accumRect) return E_INVALIDARG;
     lastRect_ = *accumRect;
-    struct Saved {
-        CKXButton* button;
-        int set, state;
-    };
-    std::vector<Saved> saved;
-    if (statusWindow_) {
-        for (const wchar_t* name : kRowButtons) {
-            CKXButton* b = statusWindow_->FindChildButton(name);
-            if (!b) continue;
-            Saved s{b, 1, 0};
-            statusWindow_->GetButtonLook(b, &s.set, &s.state);
-            saved.push_back(s);
-            statusWindow_->SetButtonLook(b, imageSet, state);
-        }
-    }
+    ForcedLook looks[std::size(kRowButtons)];
+    for (size_t i = 0; i < std::size(kRowButtons); ++i)
+        looks[i] = ForcedLook{kRowButtons[i], imageSet, state};
+    const CForcedButtonLooks forced(statusWindow_, looks);
     std::unique_ptr<CWin32Image> picture = RenderChosen();
     HRESULT hr = E_FAIL;
     if (picture) {
@@ -110,8 +100,6 @@ HRESULT CStatusPreviewMgr::PaintStateRow(HDC targetDC, bool measureOnly, RECT* a
         if (!measureOnly) Blit(targetDC, picture.get(), row, 0, 0);
         hr = S_OK;
     }
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-        statusWindow_->SetButtonLook(it->button, it->set, it->state);
     return hr;
 }
 

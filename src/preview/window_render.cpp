@@ -12,6 +12,7 @@
 #include "uifw/msg_receiver.h"
 #include "uifw/win32_image.h"
 #include "uifw/win32_paint_context.h"
+#include "uifw/window.h"
 
 namespace preview {
 
@@ -113,6 +114,23 @@ void ScanVersion(const std::wstring& text, int* major, int* minor) {
 
 void LogLoadFailure(const char* source, int line, HRESULT hr) {
     Log(LOG_LEVEL_SYSTEM_ERROR, L"ASSERT @ %S(%d)HR=0X%X", source, line, static_cast<unsigned>(hr));
+}
+
+CForcedButtonLooks::CForcedButtonLooks(uifw::CKXWindow* window, std::span<const ForcedLook> looks)
+    : window_(window) {
+    if (!window_) return;
+    for (const ForcedLook& look : looks) {
+        uifw::CKXButton* button = window_->FindChildButton(look.name);
+        Saved saved{button, 1, 0};
+        if (!button || FAILED(window_->GetButtonLook(button, &saved.set, &saved.state))) continue;
+        saved_.push_back(saved);
+        window_->SetButtonLook(button, look.set, look.state);
+    }
+}
+
+CForcedButtonLooks::~CForcedButtonLooks() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        window_->SetButtonLook(it->button, it->set, it->state);
 }
 
 }  // namespace preview

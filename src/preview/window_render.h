@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/types.h"
 #include "platform/win32/user32.h"
 
 namespace uifw {
+class CKXButton;
+class CKXWindow;
 class CWin32Image;
 class IPaintContext;
 }  // namespace uifw
@@ -47,5 +51,31 @@ void ScanVersion(const std::wstring& text, int* major, int* minor);
 
 // The loaders' failure line: "ASSERT @ <source>(<line>)HR=0X<status>".
 void LogLoadFailure(const char* source, int line, HRESULT hr);
+
+// A look (image set, state) to force on the button of that name while a picture is drawn.
+struct ForcedLook {
+    const wchar_t* name;
+    int set;
+    int state;
+};
+
+// Forces named buttons of a window into the given looks for as long as it lives, and gives each button
+// its own look back, in the reverse order, when it ends. Buttons the window does not have are skipped.
+class CForcedButtonLooks {
+public:
+    CForcedButtonLooks(uifw::CKXWindow* window, std::span<const ForcedLook> looks);
+    ~CForcedButtonLooks();
+    CForcedButtonLooks(const CForcedButtonLooks&) = delete;
+    CForcedButtonLooks& operator=(const CForcedButtonLooks&) = delete;
+
+private:
+    struct Saved {
+        uifw::CKXButton* button;
+        int set;
+        int state;
+    };
+    uifw::CKXWindow* window_;
+    std::vector<Saved> saved_;
+};
 
 }  // namespace preview

@@ -9,6 +9,7 @@
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
 #include "preview/status_win.h"
+#include "preview/window_render.h"
 #include "skin/skin.h"
 #include "uifw/button.h"
 #include "uifw/win32_image.h"
@@ -144,25 +145,13 @@ HBITMAP ComposePreviewCanvas(CSkin& skin) {
     Bitmaps pictures;
     pictures.items[0] = skin.RenderStatusBar();
 
-    // The page buttons of both orientations: previous page disabled, next page normal while drawing.
-    struct PageButton {
-        const wchar_t* name;
-        int state;
-        uifw::CKXButton* button = nullptr;
-        int set = 0, oldState = 0;
-    } pageButtons[4] = {{L"H_BtnLeft", 3}, {L"H_BtnRight", 0}, {L"V_BtnLeft", 3}, {L"V_BtnRight", 0}};
-    for (PageButton& p : pageButtons) {
-        p.button = candidate->FindChildButton(p.name);
-        if (p.button && SUCCEEDED(candidate->GetButtonLook(p.button, &p.set, &p.oldState))) {
-            candidate->SetButtonLook(p.button, 1, p.state);
-        } else {
-            p.button = nullptr;
-        }
-    }
-    pictures.items[1] = skin.RenderCandidateH();
-    pictures.items[2] = skin.RenderCandidateV();
-    for (const PageButton& p : pageButtons) {
-        if (p.button) candidate->SetButtonLook(p.button, p.set, p.oldState);
+    {
+        // The page buttons of both orientations: previous page disabled, next page normal while drawing.
+        constexpr preview::ForcedLook kPageLooks[] = {
+            {L"H_BtnLeft", 1, 3}, {L"H_BtnRight", 1, 0}, {L"V_BtnLeft", 1, 3}, {L"V_BtnRight", 1, 0}};
+        const preview::CForcedButtonLooks forced(candidate, kPageLooks);
+        pictures.items[1] = skin.RenderCandidateH();
+        pictures.items[2] = skin.RenderCandidateV();
     }
 
     // One below the other, 20 pixels apart, at the preview sizes (the last one leaves the window
