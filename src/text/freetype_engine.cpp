@@ -1,10 +1,12 @@
-// The FreeType text engine: face requester over GetFontData, the three cache levels, font linking,
-// measuring and rendering.
+// The FreeType text engine: face requester over GetFontData (sharing the GDI stand-in's faces), the three
+// cache levels, font linking, measuring and rendering.
 #include "text/freetype_engine.h"
 
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
 #include FT_LCD_FILTER_H
+#include FT_MODULE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TAGS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -17,6 +19,7 @@
 #include "imaging/bitmap32.h"
 #include "platform/log/log.h"
 #include "platform/win32/font_data_view.h"
+#include "platform/win32/shared_font_face.h"
 #include "platform/win32/text.h"
 #include "text/font_data_readers.h"
 #include "text/vertical_table.h"
@@ -50,20 +53,20 @@ constexpr uint32_t kFlagMono = 2;
 constexpr BYTE NONANTIALIASED_QUALITY = 3;
 
 // The bytes of a face as FreeType reads them: those GetFontData gives on a private context holding the face's
-// font, read in place from the mapped font file (no copy of every frame FreeType reads).
+// font, read in place from the mapped font file (no copy of every frame FreeType reads). The mapping lives
+// as long as the process, so a face opened on the bytes needs nothing of the source once it is open.
 struct FaceSource {
     HDC dc = nullptr;
     HFONT font = nullptr;
     DWORD table = 0;
-    FT_StreamRec stream{};
+    const BYTE* bytes = nullptr;
+    DWORD size = 0;
 
     ~FaceSource() {
         if (dc) DeleteDC(dc);
         if (font) DeleteObject(font);
     }
 };
-
-void CloseFaceStream(FT_Stream) {}
 
 std::unique_ptr<FaceSource> MakeSource(const std::wstring& face, LONG weight, bool italic) {
     auto source = std::make_unique<FaceSource>();
@@ -83,17 +86,9 @@ std::unique_ptr<FaceSource> MakeSource(const std::wstring& face, LONG weight, bo
     DWORD viewSize = 0;
     const BYTE* view = GetFontDataView(source->dc, source->table, &viewSize);
     if (!view || viewSize != size) return nullptr;
-    // A memory stream: FreeType reads the bytes where they are.
-    source->stream.base = const_cast<unsigned char*>(view);
-    source->stream.size = size;
-    source->stream.descriptor.pointer = source.get();
-    source->stream.close = CloseFaceStream;
+    source->bytes = view;
+    source->size = size;
     return source;
-}
-
-void FinalizeFace(void* object) {
-    auto* face = static_cast<FT_Face>(object);
-    delete static_cast<FaceSource*>(face->generic.data);
 }
 
 std::vector<uint8_t> NameTable(HDC dc) {
@@ -210,17 +205,21 @@ CFreeTypeFontEngine::CFreeTypeFontEngine() {
 CFreeTypeFontEngine::~CFreeTypeFontEngine() {
     {
         CCriticalSectionLock lock(lock_);
+        const auto faces = win32::gdi::LockFontFaces();
         if (manager_) FTC_Manager_Done(manager_);
         descriptions_.clear();
-        if (library_) FT_Done_FreeType(library_);
+        if (library_) FT_Done_Library(library_);
     }
     DeleteCriticalSection(&lock_);
 }
 
 void CFreeTypeFontEngine::FontLInit() {
     CCriticalSectionLock lock(lock_);
+    const auto faces = win32::gdi::LockFontFaces();
     TraceScope trace(L"CFreeTypeFontEngine::FontLInit");
-    if (FT_Init_FreeType(&library_) != 0) {
+    // The GDI stand-in's library: the engine opens its faces there and shares the stand-in's own.
+    library_ = win32::gdi::SharedFreeTypeLibrary();
+    if (!library_ || FT_Reference_Library(library_) != 0) {
         library_ = nullptr;
         return;
     }
@@ -228,7 +227,7 @@ void CFreeTypeFontEngine::FontLInit() {
         FTC_CMapCache_New(manager_, &cmapCache_) != 0 || FTC_ImageCache_New(manager_, &imageCache_) != 0) {
         if (manager_) FTC_Manager_Done(manager_);
         manager_ = nullptr;
-        FT_Done_FreeType(library_);
+        FT_Done_Library(library_);
         library_ = nullptr;
         return;
     }
@@ -250,9 +249,11 @@ FT_Error CFreeTypeFontEngine::OpenFace(FTC_FaceID id, FT_Face* face) {
     }
     std::unique_ptr<FaceSource> source = MakeSource(info->faceName, info->weight, info->italic);
     if (!source) return FT_Err_Cannot_Open_Resource;
+    // FreeType reads the bytes where they are, through a memory stream of its own.
     FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &source->stream;
+    args.flags = FT_OPEN_MEMORY;
+    args.memory_base = source->bytes;
+    args.memory_size = static_cast<FT_Long>(source->size);
     std::vector<FT_Long> candidates{0};
     if (source->table == kTtcfTag) {
         // The member of the collection whose name table is the one of the selected font; a member that
@@ -261,15 +262,32 @@ FT_Error CFreeTypeFontEngine::OpenFace(FTC_FaceID id, FT_Face* face) {
         candidates = MembersNamed(source->dc, wanted);
         if (candidates.empty()) return FT_Err_Cannot_Open_Resource;
     }
+    // The stand-in has the font's own member open already, parsed from these same bytes: that member is
+    // shared instead of being parsed a second time.
+    FT_Long sharedIndex = -1;
+    FT_Face shared = win32::gdi::SharedFontFace(source->dc, &sharedIndex);
+    DWORD fileSize = 0;
+    if (GetFontDataView(source->dc, 0, &fileSize) != source->bytes || fileSize != source->size)
+        shared = nullptr;
     FT_Error error = FT_Err_Cannot_Open_Resource;
     for (const FT_Long index : candidates) {
+        if (shared && index == sharedIndex) {
+            // The cache manager drops the active size of a face it is given (a freshly opened face's
+            // default size): it gets one of its own here, never a size the stand-in holds.
+            FT_Size initial = nullptr;
+            if ((error = FT_New_Size(shared, &initial)) != 0) return error;
+            if ((error = FT_Reference_Face(shared)) != 0) {
+                FT_Done_Size(initial);
+                return error;
+            }
+            FT_Activate_Size(initial);
+            *face = shared;
+            return 0;
+        }
         error = FT_Open_Face(library_, &args, index, face);
         if (error == 0) break;
     }
-    if (error != 0) return error;
-    (*face)->generic.data = source.release();
-    (*face)->generic.finalizer = FinalizeFace;
-    return 0;
+    return error;
 }
 
 bool CFreeTypeFontEngine::Qualifies(HDC hdc) {
@@ -580,6 +598,7 @@ bool CFreeTypeFontEngine::LayoutText(HDC hdc, const std::u32string& chars, bool 
 
 BOOL CFreeTypeFontEngine::GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
     CCriticalSectionLock lock(lock_);
+    const auto faces = win32::gdi::LockFontFaces();
     if (!enabled_ || !text || length <= 0 || !Qualifies(hdc))
         return GetTextExtentPoint32W(hdc, text, length, size);
     if (!size) return FALSE;
@@ -591,6 +610,7 @@ BOOL CFreeTypeFontEngine::GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length
 
 HBITMAP CFreeTypeFontEngine::GetTextRender(HDC hdc, LPCWSTR text, int length, RECT* margins) {
     CCriticalSectionLock lock(lock_);
+    const auto faces = win32::gdi::LockFontFaces();
     if (!enabled_ || !text || !Qualifies(hdc)) return nullptr;
     if (length < 1) length = static_cast<int>(std::wcslen(text));
     if (length < 1) return nullptr;

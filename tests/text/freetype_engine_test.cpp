@@ -312,3 +312,105 @@ TEST_F(Engine, StartAndEndAreSafeWhileOtherThreadsMeasure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The alpha plane of the engine's picture of `text` (with its width first), or empty when none was drawn.
+std::vector<int> EngineAlpha(const wchar_t* face, LONG height, const std::wstring& text) {
+    Context c(face, height);
+    RECT m;
+    HBITMAP b = FTEngine_GetTextRender(c.dc, text.c_str(), static_cast<int>(text.size()), &m);
+    std::vector<int> alpha;
+    DIBSECTION ds;
+    if (b && GetObjectW(b, sizeof(ds), &ds)) {
+        alpha.push_back(ds.dsBm.bmWidth);
+        const auto* px = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+        for (LONG i = 0; i < ds.dsBm.bmWidth * ds.dsBm.bmHeight; ++i) alpha.push_back(px[i * 4 + 3]);
+    }
+    if (b) DeleteObject(b);
+    return alpha;
+}
+
+// What the GDI stand-in itself tells of a character: its ABC widths and the line's extent.
+std::vector<LONG> StandInMetrics(HDC dc, wchar_t ch) {
+    ABC abc;
+    SIZE extent{};
+    if (!GetCharABCWidthsW(dc, ch, ch, &abc) || !GetTextExtentPoint32W(dc, &ch, 1, &extent)) return {};
+    return {abc.abcA, static_cast<LONG>(abc.abcB), abc.abcC, extent.cx, extent.cy};
+}
+
+// The engine and the stand-in draw from the same FreeType face. Each keeps its own size on it: the
+// stand-in's calls at 40 pixels between the engine's at 16 change neither side's results, and the engine's
+// face stays usable after the font objects it was found through are deleted. Each character is new to the
+// engine's glyph cache (a restarted engine), so every picture loads its glyph from the shared face.
+struct SharedFaceCase {
+    const wchar_t* face;
+    wchar_t first;  // `count` characters from here, all in the face
+};
+constexpr SharedFaceCase kSharedFaceCases[] = {{L"Noto Sans CJK SC", 0x4E00}, {L"DejaVu Sans", L'a'}};
+constexpr int kSharedFaceChars = 24;
+// Enough glyph loads on each side for the two threads to meet on the face many times.
+constexpr int kThreadedChars = 120;
+
+struct SharedFaceReference {
+    std::vector<std::vector<int>> engine;    // per character, 16 pixels
+    std::vector<std::vector<LONG>> standIn;  // per character, 40 pixels
+};
+
+SharedFaceReference TakeReference(const SharedFaceCase& c, int count = kSharedFaceChars) {
+    SharedFaceReference r;
+    {
+        Context large(c.face, -40);
+        for (int i = 0; i < count; ++i)
+            r.standIn.push_back(StandInMetrics(large.dc, static_cast<wchar_t>(c.first + i)));
+    }
+    FTEngine_Uninitialize();
+    FTEnigne_Initialize();
+    for (int i = 0; i < count; ++i)
+        r.engine.push_back(EngineAlpha(c.face, -16, std::wstring(1, static_cast<wchar_t>(c.first + i))));
+    FTEngine_Uninitialize();
+    FTEnigne_Initialize();
+    return r;
+}
+
+TEST_F(Engine, SharedFaceKeepsEachSidesSizeWhenCallsInterleave) {
+    for (const SharedFaceCase& c : kSharedFaceCases) {
+        SCOPED_TRACE(testing::Message() << "face " << std::string(c.face, c.face + std::wcslen(c.face)));
+        const SharedFaceReference r = TakeReference(c);
+        ASSERT_FALSE(r.engine[0].empty());
+        ASSERT_FALSE(r.standIn[0].empty());
+        EXPECT_NE(r.engine[0][0], 0);
+        Context large(c.face, -40);
+        for (int i = 0; i < kSharedFaceChars; ++i) {
+            const wchar_t ch = static_cast<wchar_t>(c.first + i);
+            EXPECT_EQ(StandInMetrics(large.dc, ch), r.standIn[i]) << "before the engine, character " << i;
+            EXPECT_EQ(EngineAlpha(c.face, -16, std::wstring(1, ch)), r.engine[i]) << "character " << i;
+            EXPECT_EQ(StandInMetrics(large.dc, ch), r.standIn[i]) << "after the engine, character " << i;
+        }
+    }
+}
+
+TEST_F(Engine, SharedFaceIsUsedByOneThreadAtATime) {
+    const SharedFaceCase& c = kSharedFaceCases[0];
+    const SharedFaceReference r = TakeReference(c, kThreadedChars);
+    ASSERT_FALSE(r.engine[0].empty());
+    std::atomic<bool> drawn{false};
+    std::atomic<int> standInRounds{0};
+    std::thread standIn([&] {
+        Context large(c.face, -40);
+        while (!drawn) {
+            for (int i = 0; i < kThreadedChars; ++i)
+                EXPECT_EQ(StandInMetrics(large.dc, static_cast<wchar_t>(c.first + i)), r.standIn[i]) << i;
+            ++standInRounds;
+        }
+    });
+    while (standInRounds == 0) std::this_thread::yield();
+    for (int i = 0; i < kThreadedChars; ++i) {
+        EXPECT_EQ(EngineAlpha(c.face, -16, std::wstring(1, static_cast<wchar_t>(c.first + i))), r.engine[i])
+            << "character " << i;
+    }
+    drawn = true;
+    standIn.join();
+}
+
+}  // namespace

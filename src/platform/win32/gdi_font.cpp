@@ -35,6 +35,7 @@
 #include "platform/win32/font_data_view.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/kernel.h"
+#include "platform/win32/shared_font_face.h"
 #include "platform/win32/text.h"
 
 #ifndef ZUNO_RESOURCE_DIR
@@ -747,6 +748,24 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size) {
     std::memcpy(buffer, bytes + offset, n);
     return static_cast<DWORD>(n);
 }
+
+namespace win32::gdi {
+
+FT_Library SharedFreeTypeLibrary() { return Fonts().library; }
+
+std::unique_lock<std::recursive_mutex> LockFontFaces() { return std::unique_lock(Fonts().mutex); }
+
+FT_Face SharedFontFace(HDC dc, FT_Long* index) {
+    FontSystem& fs = Fonts();
+    std::lock_guard lock(fs.mutex);
+    if (!LiveDc(dc)) return nullptr;
+    const GdiFontFace* face = FontOf(dc)->face;
+    if (!face) return nullptr;
+    if (index) *index = face->index;
+    return face->face;
+}
+
+}  // namespace win32::gdi
 
 const BYTE* GetFontDataView(HDC dc, DWORD table, DWORD* size) {
     FontSystem& fs = Fonts();
