@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "editor/container.h"
 #include "editor/scroll_wnd.h"
@@ -66,13 +67,22 @@ QWidget* CZUNOSkinEditorView::GetPanel(int index) const {
 }
 
 void CZUNOSkinEditorView::SetTip(int key, const QString& text) {
-    tips_.Set(key, text);
-    if (QWidget* panel = GetPanel(current_)) panel->update();
+    const size_t before = tips_.Entries().size();
+    if (tips_.Set(key, text)) RepaintTips(before);
 }
 
 void CZUNOSkinEditorView::RemoveTip(int key) {
-    tips_.Remove(key);
-    if (QWidget* panel = GetPanel(current_)) panel->update();
+    const size_t before = tips_.Entries().size();
+    if (tips_.Remove(key)) RepaintTips(before);
+}
+
+// Only the band the tips covered before or cover now is painted again; the previews under the rest of
+// the panel did not change.
+void CZUNOSkinEditorView::RepaintTips(size_t before) {
+    QWidget* panel = GetPanel(current_);
+    if (!panel) return;
+    const size_t rows = std::max(before, tips_.Entries().size());
+    panel->update(QRect(0, 0, panel->width(), kTipRowHeight * static_cast<int>(rows)));
 }
 
 void CZUNOSkinEditorView::resizeEvent(QResizeEvent* event) {

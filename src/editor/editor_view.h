@@ -46,6 +46,7 @@ protected:
 
 private:
     void DrawOutline(QPainter& painter) const;
+    void RepaintTips(size_t rowsBefore);
 
     IContainer* container_;
     std::array<QWidget*, kPanelCount> panels_{};

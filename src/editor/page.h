@@ -16,6 +16,13 @@ namespace editor {
 class IContainer;
 class CPanelWnd;
 
+// What a page's refresh request tells its panel. kPanelRefresh: the model may have changed anywhere the
+// panel looks, so it lays out and draws its previews again. kPanelInfoOnly: the page changed only the
+// skin's information record (name, author, description, e-mail, version, account), which no preview
+// draws, so a panel may keep the previews it drew and only repaint what depends on the record.
+constexpr int kPanelRefresh = 1;
+constexpr int kPanelInfoOnly = 2;
+
 class CPage : public QWidget {
     Q_OBJECT
 public:
@@ -40,7 +47,7 @@ public:
     bool CommitPending() const { return pendingCommits_ > 0; }
 
 protected:
-    // Model → controls (1) or controls → model (0).
+    // Model → controls (1) or controls → model (0); pages may use further values of their own.
     virtual void OnSync(int what) = 0;
     virtual void OnReload() { PostSync(1); }
     // The refresh request to the panel, when there is one.

@@ -155,15 +155,15 @@ void CPanelWnd::DrawTips(QPainter& painter) const {
     if (tips.empty()) return;
     const int w = ClientRect().width();
     if (w <= 0) return;
-    QImage band(w, 20 * static_cast<int>(tips.size()), QImage::Format_ARGB32_Premultiplied);
+    QImage band(w, kTipRowHeight * static_cast<int>(tips.size()), QImage::Format_ARGB32_Premultiplied);
     band.fill(QColor(0, 0, 0, 0x20));
     {
         QPainter text(&band);
         text.setPen(QColor(0xFF, 0, 0));
         text.setFont(TipFont());
         for (size_t i = 0; i < tips.size(); ++i) {
-            const int y = 5 + 20 * static_cast<int>(i);
-            text.drawText(QRect(0, y, w, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            const int y = 5 + kTipRowHeight * static_cast<int>(i);
+            text.drawText(QRect(0, y, w, kTipRowHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           tips[i].text);
         }
     }

@@ -142,7 +142,9 @@ void CPage1::OnSync(int what) {
             ControlsToMembers();
             WriteMembers(skin);
         }
-        PostSync(1);
+        // The refill after the page's own edit: as a reload, but the panel hears that only the
+        // information record changed.
+        PostSync(kSyncAfterEdit);
         NotifyModified();
         return;
     }
@@ -156,7 +158,7 @@ void CPage1::OnSync(int what) {
         version_ = QString::fromStdWString(info.version);
         account_ = QString::fromStdWString(info.account);
     }
-    PostPanelSync(1);
+    PostPanelSync(what == kSyncAfterEdit ? kPanelInfoOnly : kPanelRefresh);
     if (CommitPending()) return;
     const CFillGuard guard(this);
     // Unchanged texts are left alone, so the caret stays where the user types.

@@ -18,6 +18,8 @@ public:
     static constexpr int kFieldLimit = 32;
     static constexpr int kDescriptionLimit = 128;
     static constexpr int kTipKey = 100;
+    // The model → controls step queued by the page's own controls → model step.
+    static constexpr int kSyncAfterEdit = 2;
 
     explicit CPage1(QWidget* parent = nullptr);
 

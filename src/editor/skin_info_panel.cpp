@@ -4,9 +4,11 @@
 
 #include "editor/bitmap_image.h"
 #include "editor/container.h"
+#include "editor/page.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
 #include "skin/skin.h"
+#include "uifw/win32_aimage.h"
 
 namespace editor {
 
@@ -30,13 +32,31 @@ CWndSkinInfo::CWndSkinInfo(IContainer* container, QWidget* parent)
 CWndSkinInfo::~CWndSkinInfo() = default;
 
 void CWndSkinInfo::StopPreview() {
+    previewsCurrent_ = false;
     if (statusMgr_) statusMgr_->Stop();
     if (candidateMgr_) candidateMgr_->Stop();
 }
 
-void CWndSkinInfo::InvalidatePreview() { update(); }
+void CWndSkinInfo::InvalidatePreview() {
+    // The managers ask every 20 ms, so that animated pictures move. While no animated picture has shown
+    // another frame since the previews were drawn, drawing them again would give the same pixels.
+    if (previewsCurrent_ && uifw::CWin32AImage::FrameChanges() == drawnFrameChanges_) return;
+    previewsCurrent_ = false;
+    update();
+}
+
+void CWndSkinInfo::OnPageSync(int what) {
+    // The record the skin-info page edits is drawn by no preview, and the tips over them repaint
+    // themselves when they change.
+    if (what == kPanelInfoOnly) return;
+    if (what == 0) return;
+    // The relayout repaints; a paint before it would draw the previews at their old places first.
+    previewsCurrent_ = false;
+    PostRelayout();
+}
 
 void CWndSkinInfo::OnRelayout() {
+    previewsCurrent_ = false;
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
     if (!skin || !skin->GetCandidateWin()) {
         FitScrollBars(QSize(0, 0));
@@ -65,41 +85,65 @@ void CWndSkinInfo::OnRelayout() {
     update();
 }
 
+CWndSkinInfo::DrawnState CWndSkinInfo::CurrentState(CSkin* skin) const {
+    return DrawnState{skin, QPoint(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical)), status_, horizontal_,
+                      vertical_};
+}
+
+void CWndSkinInfo::DrawPreviews(CSkin* skin, const QPoint& scroll) {
+    surface_->Fill(RGB(255, 255, 255));
+    preview::CCandidateWin* candidate = skin ? skin->GetCandidateWin() : nullptr;
+    if (!candidate) return;
+    preview::CStatusWin* status = skin->GetStatusWin();
+    if (!statusMgr_) {
+        const std::wstring path = container_->DocumentPath().toStdWString();
+        statusMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
+        candidateMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
+    }
+    const HDC dc = surface_->DC();
+    const RECT origin{0, 0, 0, 0};
+    // The status bar, then the candidate window in both orientations, each moved by the scroll
+    // positions; the managers copy only what lies inside the picture.
+    if (status) {
+        status->SetUnseen(FALSE);
+        statusMgr_->Start(dc, status, candidate, 0);
+        statusMgr_->PaintPreview(dc, false, ToRect(status_.translated(-scroll)), origin);
+    }
+    candidateMgr_->Start(dc, status, candidate, 1);
+    candidate->SetUnseen(FALSE);
+    candidate->SetLayoutMode(1);
+    candidateMgr_->PaintPreview(dc, false, ToRect(horizontal_.translated(-scroll)), origin);
+    candidate->SetLayoutMode(2);
+    candidateMgr_->PaintPreview(dc, false, ToRect(vertical_.translated(-scroll)), origin);
+}
+
 void CWndSkinInfo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect client = ClientRect();
-    if (!surface_ || surface_->Width() != client.width() || surface_->Height() != client.height())
+    if (!surface_ || surface_->Width() != client.width() || surface_->Height() != client.height()) {
         surface_ = std::make_unique<CDrawSurface>(client.width(), client.height());
+        previewsCurrent_ = false;
+    }
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
     if (surface_->IsValid()) {
-        surface_->Fill(RGB(255, 255, 255));
-        preview::CCandidateWin* candidate = skin ? skin->GetCandidateWin() : nullptr;
-        if (candidate) {
-            preview::CStatusWin* status = skin->GetStatusWin();
-            if (!statusMgr_) {
-                const std::wstring path = container_->DocumentPath().toStdWString();
-                statusMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
-                candidateMgr_ = std::make_unique<preview::CStatusPreviewMgr>(this, path);
-            }
-            const HDC dc = surface_->DC();
-            const QPoint scroll(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical));
-            const RECT origin{0, 0, 0, 0};
-            // The status bar, then the candidate window in both orientations, each moved by the scroll
-            // positions; the managers copy only what lies inside the picture.
-            if (status) {
-                status->SetUnseen(FALSE);
-                statusMgr_->Start(dc, status, candidate, 0);
-                statusMgr_->PaintPreview(dc, false, ToRect(status_.translated(-scroll)), origin);
-            }
-            candidateMgr_->Start(dc, status, candidate, 1);
-            candidate->SetUnseen(FALSE);
-            candidate->SetLayoutMode(1);
-            candidateMgr_->PaintPreview(dc, false, ToRect(horizontal_.translated(-scroll)), origin);
-            candidate->SetLayoutMode(2);
-            candidateMgr_->PaintPreview(dc, false, ToRect(vertical_.translated(-scroll)), origin);
+        const DrawnState state = CurrentState(skin);
+        if (!previewsCurrent_ || !(state == drawn_)) {
+            drawnFrameChanges_ = uifw::CWin32AImage::FrameChanges();
+            DrawPreviews(skin, state.scroll);
+            ++drawCount_;
+            drawn_ = state;
+            previewsCurrent_ = true;
         }
-        // Filled opaque white first, and blending onto an opaque pixel keeps it opaque.
-        painter.drawImage(client.topLeft(), surface_->OpaqueImage());
+        // The surface is white outside the three previews, so the panel is filled white and only the
+        // previews are copied from it. Filled opaque white first, blending onto an opaque pixel keeps it
+        // opaque.
+        painter.fillRect(client, Qt::white);
+        const QImage image = surface_->OpaqueImage();
+        const QRect bounds(QPoint(0, 0), client.size());
+        for (const QRect& preview : {status_, horizontal_, vertical_}) {
+            const QRect shown = preview.translated(-state.scroll) & bounds;
+            if (!shown.isEmpty()) painter.drawImage(client.topLeft() + shown.topLeft(), image, shown);
+        }
     } else {
         painter.fillRect(client, Qt::white);
     }

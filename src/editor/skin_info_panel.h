@@ -2,13 +2,18 @@
 // window of the open skin, 20 pixels apart in a column, centred when the panel is larger than they are
 // and scrolled when it is smaller. The previews are drawn through two preview managers (one for the
 // status bar, one for the candidate window), whose 20 ms timers repaint the panel so that animated
-// pictures move while the tab is shown.
+// pictures move while the tab is shown. The panel keeps the previews it drew until the model, the
+// placement or an animated picture changes: a repaint for the tips alone, after an edit of the skin's
+// information record, or at a tick while nothing moves, copies them again.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "editor/panel_wnd.h"
 #include "preview/status_preview_mgr.h"
+
+class CSkin;
 
 namespace editor {
 
@@ -38,17 +43,41 @@ public:
     void StopPreview() override;
     void InvalidatePreview() override;
 
+    // Whether the next paint may copy the previews the last one drew instead of drawing them again.
+    bool PreviewsCurrent() const { return previewsCurrent_; }
+    // How many paints drew the previews anew.
+    int DrawCount() const { return drawCount_; }
+
 protected:
+    void OnPageSync(int what) override;
     void OnRelayout() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where and from what the surface's previews were drawn; a paint with another placement draws anew.
+    struct DrawnState {
+        CSkin* skin = nullptr;
+        QPoint scroll;
+        QRect status, horizontal, vertical;
+        bool operator==(const DrawnState&) const = default;
+    };
+    DrawnState CurrentState(CSkin* skin) const;
+    void DrawPreviews(CSkin* skin, const QPoint& scroll);
+
     IContainer* container_;
     QRect status_, horizontal_, vertical_, content_;
     std::unique_ptr<preview::CStatusPreviewMgr> statusMgr_;
     std::unique_ptr<preview::CStatusPreviewMgr> candidateMgr_;
     // The off-screen picture the managers draw into; kept while the panel keeps its size.
     std::unique_ptr<CDrawSurface> surface_;
+    // The surface holds the previews as the model shows them now: cleared by every relayout, every
+    // refresh other than an information-record edit, leaving the tab, and a tick after an animated
+    // picture moved.
+    bool previewsCurrent_ = false;
+    DrawnState drawn_;
+    // The animated pictures' frame changes counted when the previews were last drawn.
+    uint64_t drawnFrameChanges_ = 0;
+    int drawCount_ = 0;
 };
 
 }  // namespace editor

@@ -1,6 +1,7 @@
 #include "uifw/win32_aimage.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "imaging/animated_png.h"
 #include "imaging/bitmap32.h"
@@ -8,6 +9,16 @@
 #include "imaging/utility/hdc.h"
 
 namespace uifw {
+
+namespace {
+
+std::atomic<uint64_t> g_frameChanges{0};
+
+}  // namespace
+
+uint64_t CWin32AImage::FrameChanges() { return g_frameChanges.load(std::memory_order_relaxed); }
+
+void CWin32AImage::CountFrameChange() { g_frameChanges.fetch_add(1, std::memory_order_relaxed); }
 
 CWin32AImage::CWin32AImage() {
     timer_.Bind([this](UINT id) { OnTimer(id); });
@@ -31,7 +42,10 @@ HRESULT CWin32AImage::TakeFrames(AnimatedPngFrames* frames) {
     return frames_.empty() ? E_FAIL : S_OK;
 }
 
-void CWin32AImage::AddFrame(const Frame& frame) { frames_.push_back(frame); }
+void CWin32AImage::AddFrame(const Frame& frame) {
+    frames_.push_back(frame);
+    CountFrameChange();
+}
 
 HRESULT CWin32AImage::GetSize(int* width, int* height) {
     if (frames_.empty() || !width || !height) return E_FAIL;
@@ -100,6 +114,7 @@ HRESULT CWin32AImage::Play() {
 void CWin32AImage::StopClock(bool halted) {
     timer_.StopTimer(kAnimationTimerId);
     playing_ = false;
+    if (index_ != 0) CountFrameChange();
     index_ = 0;
     halted_ = halted;
 }
@@ -127,6 +142,7 @@ void CWin32AImage::OnTimer(UINT id) {
 void CWin32AImage::Advance() {
     if (frames_.empty()) return;
     ++index_;
+    CountFrameChange();
     if (index_ >= frames_.size()) {
         if (!looping_) {
             StopClock(true);

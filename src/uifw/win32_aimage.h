@@ -2,6 +2,7 @@
 // the framework's timer 308; it tells its event sink "AnimationAdvanced" and "AnimationStop".
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/win32/ref_counted.h"
@@ -57,11 +58,16 @@ public:
     size_t FrameIndex() const { return index_; }
     size_t FrameCount() const { return frames_.size(); }
 
+    // How many times, over the whole process, an animated picture came to show another frame (or got
+    // frames). Whoever keeps drawings of pictures can tell from it whether any animation moved since.
+    static uint64_t FrameChanges();
+
 private:
     void OnTimer(UINT id);
     void Advance();
     void Fire(const wchar_t* name);
     void StopClock(bool halted);
+    static void CountFrameChange();
 
     std::vector<Frame> frames_;
     size_t index_ = 0;

@@ -24,12 +24,15 @@
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
+#include "editor/page.h"
 #include "editor/skin_info_page.h"
 #include "editor/skin_info_panel.h"
 #include "editor/view_right.h"
 #include "editor_test_main.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "support/pixels.h"
+#include "uifw/win32_aimage.h"
 
 using namespace editor;
 
@@ -111,6 +114,7 @@ private slots:
     void savedPackageHoldsTheTypedTexts();
     void skinInfoPanelScrollsOrCentres();
     void skinInfoAnimationRunsOnlyOnItsTab();
+    void skinInfoPanelKeepsItsPreviewsUntilTheModelChanges();
     void ctrlPPrintsWhatTheViewShows();
     void printPreviewShowsOnePage();
     void exportPreviewWritesTheCanvasWhereChosen();
@@ -478,6 +482,101 @@ void FrameTest::skinInfoAnimationRunsOnlyOnItsTab() {
     tabs->setCurrentIndex(0);
     QTRY_VERIFY(panel->CandidateManager()->IsActive());
     QTRY_VERIFY(panel->CandidateManager()->TickCount() > stopped);
+}
+
+// Collects the regions of the paint events a widget receives.
+class CPaintRecorder : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* panel = qobject_cast<CWndSkinInfo*>(frame->View()->GetPanel(0));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->CandidateManager() && panel->PreviewsCurrent());
+    // Without the managers' ticks only the model and the panel decide when the previews are drawn.
+    panel->StatusManager()->Stop();
+    panel->CandidateManager()->Stop();
+    QCoreApplication::processEvents();
+    const QImage before = panel->grab().toImage();
+    int draws = panel->DrawCount();
+    CPaintRecorder recorder;
+    panel->installEventFilter(&recorder);
+
+    // The information record is drawn by no preview: typing repaints nothing of the panel.
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Kept"));
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("versionEdit")), QStringLiteral("2.0"));
+    QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.version), QStringLiteral("2.0"));
+    QTest::qWait(30);
+    QVERIFY(recorder.painted.isEmpty());
+    QCOMPARE(panel->grab().toImage(), before);
+    QCOMPARE(panel->DrawCount(), draws);
+
+    // A tip repaints its band only, over the kept previews; setting the same text again repaints nothing.
+    recorder.painted = QRegion();  // the grabs above painted the whole panel
+    frame->View()->SetTip(CPage1::kTipKey, QStringLiteral("【提示】 测试"));
+    QTRY_VERIFY(!recorder.painted.isEmpty());
+    QCOMPARE(recorder.painted, QRegion(0, 0, panel->width(), kTipRowHeight));
+    QCOMPARE(panel->DrawCount(), draws);
+    recorder.painted = QRegion();
+    frame->View()->SetTip(CPage1::kTipKey, QStringLiteral("【提示】 测试"));
+    QTest::qWait(30);
+    QVERIFY(recorder.painted.isEmpty());
+    const QImage tipped = panel->grab().toImage();
+    QVERIFY(tipped.copy(0, 0, panel->width(), kTipRowHeight) !=
+            before.copy(0, 0, panel->width(), kTipRowHeight));
+    QCOMPARE(tipped.copy(0, kTipRowHeight, tipped.width(), tipped.height() - kTipRowHeight),
+             before.copy(0, kTipRowHeight, before.width(), before.height() - kTipRowHeight));
+    recorder.painted = QRegion();
+    frame->View()->RemoveTip(CPage1::kTipKey);
+    QTRY_COMPARE(recorder.painted, QRegion(0, 0, panel->width(), kTipRowHeight));
+    QCOMPARE(panel->grab().toImage(), before);
+    QCOMPARE(panel->DrawCount(), draws);
+
+    // A change of the windows followed by a page's refresh is drawn at once.
+    preview::CCandidateWin* candidate = frame->GetSkin()->GetCandidateWin();
+    QVERIFY(SUCCEEDED(candidate->SetColor(preview::CandidateColor::Cand, 0xFF0000FFu)));
+    panel->PostPageSync(kPanelRefresh);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    const QImage recoloured = panel->grab().toImage();
+    QVERIFY(recoloured != before);
+    // The drawing restarted the managers. Their ticks draw nothing anew while no animated picture moves,
+    // and what the panel kept is what a fresh drawing gives.
+    draws = panel->DrawCount();
+    const int ticks = panel->CandidateManager()->TickCount();
+    QTRY_VERIFY(panel->CandidateManager()->TickCount() >= ticks + 3);
+    QCOMPARE(panel->DrawCount(), draws);
+    panel->PostPageSync(kPanelRefresh);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    QCOMPARE(panel->grab().toImage(), recoloured);
+    // Once an animated picture shows another frame, the next tick draws the previews again.
+    draws = panel->DrawCount();
+    uifw::CWin32AImage moving;
+    for (DWORD colour : {testsupport::Rgba(255, 0, 0), testsupport::Rgba(0, 0, 255)}) {
+        moving.AddFrame(uifw::CWin32AImage::Frame{
+            2, 2, 0, 0, 30, testsupport::MakeBitmap(2, 2, [colour](int, int) { return colour; })});
+    }
+    QVERIFY(SUCCEEDED(moving.Play()));
+    QTRY_VERIFY(moving.FrameIndex() == 1);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    moving.Rewind();
+    // Scrolling and resizing draw anew as well.
+    draws = panel->DrawCount();
+    panel->resize(panel->HorizontalRect().width() / 2, panel->height());
+    QTRY_VERIFY(panel->Scroll(Qt::Horizontal).shown);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    draws = panel->DrawCount();
+    panel->ScrollBar(Qt::Horizontal)->setValue(10);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    panel->removeEventFilter(&recorder);
 }
 
 void FrameTest::ctrlPPrintsWhatTheViewShows() {

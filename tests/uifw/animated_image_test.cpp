@@ -155,3 +155,23 @@ TEST(AnimatedImage, PictureElementDecodesAnimationFirstAndForwardsItsEvents) {
     Pump(clock, 400);
     EXPECT_EQ(log.names, (std::vector<std::wstring>{L"ImageUpdate", L"ImageUpdate", L"AnimationStop"}));
 }
+
+TEST(AnimatedImage, CountsEveryChangeOfTheFrameShown) {
+    TestClock clock;
+    auto image = ThreeFrames();
+    uint64_t seen = CWin32AImage::FrameChanges();
+    image->Rewind();  // already on the first frame: nothing shown changes
+    EXPECT_EQ(CWin32AImage::FrameChanges(), seen);
+    image->Play();
+    Pump(clock, 40);
+    ASSERT_EQ(image->FrameIndex(), 1u);
+    EXPECT_GT(CWin32AImage::FrameChanges(), seen);
+    seen = CWin32AImage::FrameChanges();
+    Pump(clock, 10);  // between two frames
+    EXPECT_EQ(CWin32AImage::FrameChanges(), seen);
+    image->Rewind();  // back to the first frame
+    EXPECT_GT(CWin32AImage::FrameChanges(), seen);
+    seen = CWin32AImage::FrameChanges();
+    image->AddFrame(CWin32AImage::Frame{2, 2, 0, 0, 40, MakeBitmap(2, 2, [](int, int) { return 0u; })});
+    EXPECT_GT(CWin32AImage::FrameChanges(), seen);
+}
