@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "editor/app_resources.h"
+#include "editor/editor_main.h"
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
@@ -130,6 +131,8 @@ int main(int argc, char** argv) {
     qputenv("TMPDIR", root.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", root.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own memory policy, for the editor and for plain Qt alike.
+    KeepPictureMemoryForReuse();
     QApplication app(argc, argv);
     ApplyEditorFont();
     CMessagePump pump;
