@@ -51,6 +51,17 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
 std::string ResolvePathNoCase(std::wstring_view path) {
     const std::string native = win32::ToNativePath(path);
     if (native.empty() || Exists(native)) return native;
+    // Most often only the last component is missing or spelled in another case (a file about to be
+    // written, a reference to a picture) under a folder that exists as given: one look at that folder.
+    const size_t lastSlash = native.find_last_of('/');
+    if (lastSlash != std::string::npos && lastSlash + 1 < native.size()) {
+        const std::string folder = lastSlash == 0 ? std::string("/") : native.substr(0, lastSlash);
+        const std::string name = native.substr(lastSlash + 1);
+        if (name != "." && name != ".." && Exists(folder)) {
+            const std::string match = FindNoCase(folder, name);
+            return match.empty() ? native : Join(folder, match);
+        }
+    }
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= native.size()) {

@@ -83,6 +83,11 @@ TEST(FileHelpers, ResolvePathNoCaseMatchesEachComponent) {
               base + "/Images/Sub/skinbox_hover.png");
     // Missing parts stay as given, after the parts that exist.
     EXPECT_EQ(zuno::ResolvePathNoCase(dir.WPath() + L"\\images\\New\\x.png"), base + "/Images/New/x.png");
+    // Under a folder spelled exactly, only the name is looked up; a missing name stays as given.
+    EXPECT_EQ(zuno::ResolvePathNoCase(dir.WPath() + L"\\Images\\Sub\\SKINBOX_hover.png"),
+              base + "/Images/Sub/skinbox_hover.png");
+    EXPECT_EQ(zuno::ResolvePathNoCase(dir.WPath() + L"\\Images\\Sub\\New.png"), base + "/Images/Sub/New.png");
+    EXPECT_EQ(zuno::ResolvePathNoCase(dir.WPath() + L"\\Images\\SUB"), base + "/Images/Sub");
 }
 
 }  // namespace
