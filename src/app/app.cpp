@@ -69,13 +69,21 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     ConfigureLogOutputs();
     Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(args).c_str());
 
-    FTEnigne_Initialize();
+    std::wstring openPath;
+    const bool editor = IsEditorCommandLine(args, &openPath);
+    // A command-line run does one job and ends: the engine's warm-up measure would open the sample's face
+    // (a CJK collection member) only to fill caches that no later text uses. What the run draws is the
+    // same either way.
+    if (editor) {
+        FTEnigne_Initialize();
+    } else {
+        FTEngine_InitializeWithoutWarmUp();
+    }
     struct TextEngineScope {
         ~TextEngineScope() { FTEngine_Uninitialize(); }
     } textEngine;
 
-    std::wstring openPath;
-    if (!IsEditorCommandLine(args, &openPath)) {
+    if (!editor) {
         // Headless: no window system is touched on this path.
         CommandLineOptions options;
         ParseCommandLineOptions(args, &options);

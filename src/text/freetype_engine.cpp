@@ -701,7 +701,9 @@ std::vector<std::wstring> CFreeTypeFontEngine::LastRunFaces() {
     return lastRunFaces_;
 }
 
-int FTEnigne_Initialize() {
+namespace {
+
+int StartEngine(bool warm) {
     TraceScope trace(L"FTEnigne_Initialize");
     EngineSingleton& s = Singleton();
     std::lock_guard<std::mutex> life(s.life);
@@ -712,6 +714,7 @@ int FTEnigne_Initialize() {
         std::lock_guard<std::mutex> slot(s.slot);
         s.engine = std::move(engine);
     }
+    if (!warm) return 0;
     // Warm the caches with a two-character sample.
     LOGFONTW log;
     log.lfHeight = -16;
@@ -727,6 +730,12 @@ int FTEnigne_Initialize() {
     DeleteObject(font);
     return 0;
 }
+
+}  // namespace
+
+int FTEnigne_Initialize() { return StartEngine(true); }
+
+int FTEngine_InitializeWithoutWarmUp() { return StartEngine(false); }
 
 void FTEngine_Uninitialize() {
     TraceScope trace(L"FTEngine_Uninitialize");

@@ -121,6 +121,9 @@ private:
 };
 
 int FTEnigne_Initialize();
+// FTEnigne_Initialize without its warm-up measure, for a run that does one job and ends (the command-line
+// modes): the warm-up only fills the caches for text to come, and opens its sample's face to do so.
+int FTEngine_InitializeWithoutWarmUp();
 void FTEngine_Uninitialize();
 // GetTextExtentPoint32W's contract, through the engine when it can.
 BOOL FTEngine_GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size);

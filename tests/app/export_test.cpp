@@ -255,6 +255,26 @@ TEST_F(Export, IniHoldsTheHeaderAndFoldersAreCreated) {
     EXPECT_NE(text.find("INFO|version2|0.0\n"), std::string::npos) << text;
 }
 
+// The program's command-line run starts its text engine without the warm-up measure. What it writes is
+// what this process writes with an engine warmed at its start (and used by the tests before).
+TEST_F(Export, CommandLineRunWritesWhatAWarmedEngineDraws) {
+    struct Case {
+        const char* options;
+        int type, width, height;
+    };
+    const Case cases[] = {{"-S 300,200", 0, 300, 200}, {"-S 100,300", 0, 100, 300}, {"-T 1", 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const fs::path program = dir_.Path() / "program.png", here = dir_.Path() / "here.png";
+        ASSERT_EQ(
+            Run("-E " + Quote(pkg_.string()) + " -D " + Quote(program.string()) + " " + c.options).status, 0);
+        ASSERT_EQ(ExportSkinInfo(c.type, pkg_.wstring(), here.wstring(), c.width, c.height, nullptr), 1);
+        const std::string bytes = ReadFileBytes(program);
+        EXPECT_GT(bytes.size(), 100u);
+        EXPECT_TRUE(bytes == ReadFileBytes(here));
+    }
+}
+
 TEST_F(Export, PackagesFromOtherToolsExport) {
     const fs::path reference = dir_.Path() / "reference.png";
     ASSERT_EQ(Run("-E " + Quote(pkg_.string()) + " -D " + Quote(reference.string())).status, 0);

@@ -414,3 +414,21 @@ TEST_F(Engine, SharedFaceIsUsedByOneThreadAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The usual start measures a sample with "simsun": its description and its two glyphs are cached. The
+// start for command-line runs leaves the caches empty.
+TEST_F(Engine, OnlyTheUsualStartWarmsTheCaches) {
+    FTEngine_Uninitialize();
+    FTEngine_InitializeWithoutWarmUp();
+    ASSERT_NE(FTEngine_Get(), nullptr);
+    EXPECT_EQ(FTEngine_Get()->DescriptionCount(), 0u);
+    FTEngine_Uninitialize();
+    FTEnigne_Initialize();
+    EXPECT_EQ(FTEngine_Get()->DescriptionCount(), 1u);
+    Context sample(L"simsun", -16, DEFAULT_CHARSET);
+    EXPECT_EQ(FTEngine_Get()->GlyphCount(sample.dc), 2u);
+}
+
+}  // namespace
