@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "editor/container.h"
 #include "editor/editor_view.h"
@@ -160,17 +161,22 @@ void CPage1::OnSync(int what) {
     }
     PostPanelSync(what == kSyncAfterEdit ? kPanelInfoOnly : kPanelRefresh);
     if (CommitPending()) return;
+    // Unchanged texts are left alone, so the caret stays where the user types. After the page's own
+    // edit every text is unchanged, and the controls are not touched at all.
+    const std::pair<QLineEdit*, const QString*> lines[] = {{nameEdit_, &name_},
+                                                           {versionEdit_, &version_},
+                                                           {authorEdit_, &author_},
+                                                           {emailEdit_, &email_},
+                                                           {accountEdit_, &account_}};
+    const bool descriptionDiffers = descriptionEdit_->toPlainText() != description_;
+    bool anyDiffers = descriptionDiffers;
+    for (const auto& [edit, text] : lines) anyDiffers = anyDiffers || edit->text() != *text;
+    if (!anyDiffers) return;
     const CFillGuard guard(this);
-    // Unchanged texts are left alone, so the caret stays where the user types.
-    auto fill = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text) edit->setText(text);
-    };
-    fill(nameEdit_, name_);
-    fill(versionEdit_, version_);
-    fill(authorEdit_, author_);
-    fill(emailEdit_, email_);
-    fill(accountEdit_, account_);
-    if (descriptionEdit_->toPlainText() != description_) descriptionEdit_->setPlainText(description_);
+    for (const auto& [edit, text] : lines) {
+        if (edit->text() != *text) edit->setText(*text);
+    }
+    if (descriptionDiffers) descriptionEdit_->setPlainText(description_);
 }
 
 void CPage1::OnTabChanged() {
