@@ -1,6 +1,7 @@
 #include "package/storage/zip_parser.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "package/storage/entry_name.h"
@@ -107,6 +108,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
     }
     const std::wstring base = SafeRelativePath(TrimEntryName(name));
     std::vector<uint8_t> buffer;
+    std::set<std::wstring> madeFolders;
     for (size_t i = 0; i < reader.Count(); ++i) {
         const std::wstring stored = win32::Utf8ToWide(reader.Name(i));
         const std::wstring path = SafeRelativePath(stored);
@@ -140,7 +142,9 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         }
         uint64_t size = 0;
         if (!reader.Size(i, &size) || size > kMaxEntrySize) return E_FAIL;
-        CreateDirs(target);
+        // Entries mostly share their folders; each folder is made once per extraction.
+        const std::wstring parent = target.substr(0, target.find_last_of(L'\\') + 1);
+        if (madeFolders.insert(parent).second) CreateDirs(target);
         const std::wstring file = win32::NativeToWide(ResolvePathNoCase(target));
         win32::File out;
         // Truncated: a longer file left from before must not keep a stale tail after the entry's bytes.
