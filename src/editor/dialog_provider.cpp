@@ -1,10 +1,14 @@
 #include "editor/dialog_provider.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include "editor/dialogs.h"
 
@@ -13,6 +17,12 @@ namespace editor {
 namespace {
 
 IDialogProvider* g_installed = nullptr;
+
+constexpr const char* kLastFolderKey = "dialogs/lastFolder";
+
+QSettings FileDialogSettings() {
+    return QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor"));
+}
 
 // "Brimo输入法皮肤(*.qsk)" → "qsk": the suffix the save dialog adds when the user types none.
 QString FilterSuffix(const QString& filter) {
@@ -25,21 +35,36 @@ QString FilterSuffix(const QString& filter) {
 
 }  // namespace
 
+QString FileDialogStartFolder() {
+    const QString remembered = FileDialogSettings().value(kLastFolderKey).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void RememberFileDialogChoice(const QString& chosenFile) {
+    if (chosenFile.isEmpty()) return;
+    FileDialogSettings().setValue(kLastFolderKey, QFileInfo(chosenFile).absolutePath());
+}
+
 QString CQtDialogProvider::ChooseOpenFile(QWidget* owner, const QString& filter) {
-    QFileDialog dialog(owner, QString(), QString(), filter);
+    QFileDialog dialog(owner, QString(), FileDialogStartFolder(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    RememberFileDialogChoice(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 
 QString CQtDialogProvider::ChooseSaveFile(QWidget* owner, const QString& filter, const QString& suggested) {
-    QFileDialog dialog(owner, QString(), QString(), filter);
+    QFileDialog dialog(owner, QString(), FileDialogStartFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(FilterSuffix(filter));
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    RememberFileDialogChoice(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 

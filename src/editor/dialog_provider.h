@@ -44,6 +44,12 @@ public:
     virtual void Print(QWidget* owner, const std::function<void(QPrinter&)>& render) = 0;
 };
 
+// Where the file dialogs start: the folder of the file last chosen in one (kept in the editor's settings)
+// while it exists, otherwise the user's documents folder, otherwise the home folder.
+QString FileDialogStartFolder();
+// Remembers the folder of a chosen file for the next file dialog.
+void RememberFileDialogChoice(const QString& chosenFile);
+
 // The real dialogs: QFileDialog, CDlgSave, CDlgCheckExit, QMessageBox, the About box, QColorDialog and
 // QPrintPreviewDialog.
 class CQtDialogProvider : public IDialogProvider {

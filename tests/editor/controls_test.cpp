@@ -3,12 +3,17 @@
 #include "editor/controls.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include "editor/dialog_provider.h"
 #include "editor/dialogs.h"
 #include "editor/editor_view.h"
 #include "editor/scroll_wnd.h"
@@ -59,6 +64,7 @@ private slots:
     void exitQuestionChoices();
     void saveQuestionChoices();
     void aboutShowsTheVersion();
+    void fileDialogsStartWhereTheLastChoiceWas();
     void viewShowsOnePanelAndDrawsTips();
 };
 
@@ -333,6 +339,51 @@ void ControlsTest::aboutShowsTheVersion() {
     CAboutDlg about;
     QCOMPARE(about.findChild<QLabel*>(QStringLiteral("versionLabel"))->text(),
              QStringLiteral("Version:2.3.2.2"));
+}
+
+// Answers the next file dialog the real provider shows: records the folder it starts in, then picks
+// `choose` (cancels when empty).
+struct CFileDialogAnswer {
+    QString startedIn;
+    void Arm(const QString& choose) {
+        QTimer::singleShot(0, [this, choose] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            startedIn = dialog->directory().absolutePath();
+            if (choose.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(choose);
+                static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the choice
+            }
+        });
+    }
+};
+
+void ControlsTest::fileDialogsStartWhereTheLastChoiceWas() {
+    QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")).clear();
+    const QString fallback = FileDialogStartFolder();
+    QVERIFY(QFileInfo(fallback).isDir());
+    QTemporaryDir skins;
+    const QString skin = skins.filePath(QStringLiteral("mine.qsk"));
+    QFile file(skin);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    CQtDialogProvider provider;
+    CFileDialogAnswer answer;
+    // The first dialog starts in the fallback; choosing a file there moves the next dialogs to its folder.
+    answer.Arm(skin);
+    QCOMPARE(provider.ChooseOpenFile(nullptr, QStringLiteral("Brimo输入法皮肤(*.qsk)")), skin);
+    QCOMPARE(answer.startedIn, fallback);
+    QCOMPARE(FileDialogStartFolder(), skins.path());
+    answer.Arm(QString());
+    QCOMPARE(provider.ChooseSaveFile(nullptr, QStringLiteral("png文件(*.png)"), QStringLiteral("aExport")),
+             QString());
+    QCOMPARE(answer.startedIn, skins.path());
+    // A cancelled dialog remembers nothing; a folder that is gone is not offered again.
+    QCOMPARE(FileDialogStartFolder(), skins.path());
+    QVERIFY(skins.remove());
+    QCOMPARE(FileDialogStartFolder(), fallback);
 }
 
 void ControlsTest::viewShowsOnePanelAndDrawsTips() {
