@@ -1,7 +1,11 @@
 #include "package/storage/zip_parser.h"
 
+#include <dirent.h>
+
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "package/storage/entry_name.h"
@@ -36,6 +40,84 @@ std::wstring JoinTarget(std::wstring_view folder, const std::wstring& relative) 
     out += relative;
     return out;
 }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Where the files of one extraction go: the names ResolvePathNoCase gives, with each folder's entries read
+// once per extraction instead of once per file. While the extraction runs only it adds files to these
+// folders, and it notes every file it makes; making a folder drops all that is known.
+class CTargetNames {
+public:
+    struct Place {
+        std::string path;    // the file-system path to write
+        std::string folder;  // its folder, as a key for Made
+        std::string name;    // its name in the folder
+    };
+
+    Place Resolve(const std::wstring& target) {
+        const size_t cut = target.find_last_of(L"\\/");
+        if (cut == std::wstring::npos || cut + 1 == target.size()) return {ResolvePathNoCase(target), {}, {}};
+        const std::wstring folderPath = target.substr(0, cut);
+        auto folder = folders_.find(folderPath);
+        if (folder == folders_.end())
+            folder = folders_.emplace(folderPath, ResolvePathNoCase(folderPath)).first;
+        const std::string& native = folder->second;
+        const std::string name = win32::ToNativePath(std::wstring_view(target).substr(cut + 1));
+        const Names& names = Listing(native);
+        // The name as spelled when it exists, else the first entry equal to it ignoring case, else as given.
+        if (!names.exact.count(name)) {
+            const auto match = names.folded.find(LowerAscii(name));
+            if (match != names.folded.end()) return {Join(native, match->second), native, match->second};
+        }
+        return {Join(native, name), native, name};
+    }
+
+    // A file now exists under `place`.
+    void Made(const Place& place) {
+        const auto listing = listings_.find(place.folder);
+        if (listing == listings_.end()) return;
+        listing->second.exact.insert(place.name);
+        listing->second.folded.emplace(LowerAscii(place.name), place.name);
+    }
+
+    // A folder was made somewhere below the target.
+    void FolderMade() {
+        folders_.clear();
+        listings_.clear();
+    }
+
+private:
+    struct Names {
+        std::set<std::string> exact;
+        std::map<std::string, std::string> folded;  // lower-case name -> first entry in directory order
+    };
+
+    static std::string Join(const std::string& folder, const std::string& name) {
+        return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    }
+
+    const Names& Listing(const std::string& folder) {
+        auto it = listings_.find(folder);
+        if (it != listings_.end()) return it->second;
+        Names names;
+        if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+            while (const dirent* e = ::readdir(dir)) {
+                names.exact.insert(e->d_name);
+                names.folded.emplace(LowerAscii(e->d_name), e->d_name);
+            }
+            ::closedir(dir);
+        }
+        return listings_.emplace(folder, std::move(names)).first->second;
+    }
+
+    std::map<std::wstring, std::string> folders_;
+    std::map<std::string, Names> listings_;
+};
 
 }  // namespace
 
@@ -109,6 +191,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
     const std::wstring base = SafeRelativePath(TrimEntryName(name));
     std::vector<uint8_t> buffer;
     std::set<std::wstring> madeFolders;
+    CTargetNames names;
     for (size_t i = 0; i < reader.Count(); ++i) {
         const std::wstring stored = win32::Utf8ToWide(reader.Name(i));
         const std::wstring path = SafeRelativePath(stored);
@@ -134,6 +217,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         const std::wstring target = JoinTarget(targetFolder, relative);
         if (folder) {
             const std::wstring dirs = win32::NativeToWide(ResolvePathNoCase(target)) + L"\\";
+            names.FolderMade();
             if (!CreateDirs(dirs)) {
                 Log(LOG_LEVEL_TRACE, L"CreateDirs [%s] Failed", dirs.c_str());
                 return E_FAIL;
@@ -143,9 +227,13 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
         uint64_t size = 0;
         if (!reader.Size(i, &size) || size > kMaxEntrySize) return E_FAIL;
         // Entries mostly share their folders; each folder is made once per extraction.
-        const std::wstring parent = target.substr(0, target.find_last_of(L'\\') + 1);
-        if (madeFolders.insert(parent).second) CreateDirs(target);
-        const std::wstring file = win32::NativeToWide(ResolvePathNoCase(target));
+        const std::wstring parent = target.substr(0, target.find_last_of(L"\\/") + 1);
+        if (madeFolders.insert(parent).second) {
+            names.FolderMade();
+            CreateDirs(target);
+        }
+        const CTargetNames::Place place = names.Resolve(target);
+        const std::wstring file = win32::NativeToWide(place.path);
         win32::File out;
         // Truncated: a longer file left from before must not keep a stale tail after the entry's bytes.
         if (!out.Open(file, win32::File::Mode::CreateAlways)) {
@@ -153,6 +241,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
             if (strict) return E_FAIL;
             continue;
         }
+        names.Made(place);
         if (size == 0) continue;
         if (FAILED(reader.Read(i, &buffer, &size))) {
             Log(LOG_LEVEL_TRACE, L"GetZipItem[%s] Failed", stored.c_str());

@@ -102,6 +102,17 @@ TEST(ZipParser, ExtractReusesAFileNamedInAnotherCase) {
     EXPECT_EQ(Crc32(ReadText(dir.Path() / "SKIN.XML")), 0x0afead2du);
 }
 
+TEST(ZipParser, ExtractWritesEntriesDifferingInCaseIntoOneFile) {
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir.Path() / "OTHER.TXT", "old");
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("casefold.zip"));
+    ASSERT_EQ(file->Extract2Dir(L"", dir.WPath()), S_OK);
+    EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"Pic.png", "img/", "img/A.png", "OTHER.TXT"}));
+    EXPECT_EQ(ReadText(dir.Path() / "Pic.png"), "third");
+    EXPECT_EQ(ReadText(dir.Path() / "img" / "A.png"), "second in img");
+    EXPECT_EQ(ReadText(dir.Path() / "OTHER.TXT"), "other");
+}
+
 // Names built to leave the target ("../x", "..\x", "/x", "C:\x", "a/../../y") land inside it or nowhere.
 TEST(ZipParser, ExtractNeverWritesOutsideTheTarget) {
     testsupport::TempDir outer;
