@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "editor/app_resources.h"
-#include "editor/editor_main.h"
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
+#include "platform/memory_policy.h"
 #include "skin/skin.h"
 #include "support/ratio_report.h"
 
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", root.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own memory policy, for the editor and for plain Qt alike.
-    KeepPictureMemoryForReuse();
+    zuno::KeepPictureMemoryForReuse();
     QApplication app(argc, argv);
     ApplyEditorFont();
     CMessagePump pump;

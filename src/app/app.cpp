@@ -3,13 +3,10 @@
 #include <clocale>
 #include <cstdio>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "app/command_line.h"
 #include "app/command_modes.h"
 #include "platform/log/log.h"
+#include "platform/memory_policy.h"
 #include "platform/win32/file.h"
 #include "platform/win32/text.h"
 #include "text/freetype_engine.h"
@@ -61,16 +58,6 @@ const char kUsage[] =
     "  --help           print this text and exit\n"
     "  --version        print the program's version and exit\n";
 
-// A command-line run frees and allocates picture-sized blocks (bitmaps, PNG rows, FreeType's tables) all
-// along: they stay in the heap for reuse instead of going back to the system and being faulted in again
-// (the editor keeps the same policy for its paints).
-void KeepLargeBlocksForReuse() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
 }  // namespace
 
 int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
@@ -91,7 +78,7 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     if (editor) {
         FTEnigne_Initialize();
     } else {
-        KeepLargeBlocksForReuse();
+        zuno::KeepPictureMemoryForReuse();
         FTEngine_InitializeWithoutWarmUp();
     }
     struct TextEngineScope {

@@ -5,25 +5,15 @@
 #include <QFontDatabase>
 #include <QIcon>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "editor/app_resources.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
+#include "platform/memory_policy.h"
 
 namespace editor {
 
-void KeepPictureMemoryForReuse() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
-
 int RunEditor(int& argc, char** argv, const std::wstring& openPath) {
-    KeepPictureMemoryForReuse();
+    zuno::KeepPictureMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brimo"));
     QApplication::setApplicationName(QStringLiteral("ZUNOSkinEditor"));
