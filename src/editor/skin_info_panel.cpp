@@ -48,8 +48,7 @@ void CWndSkinInfo::InvalidatePreview() {
 void CWndSkinInfo::OnPageSync(int what) {
     // The record the skin-info page edits is drawn by no preview, and the tips over them repaint
     // themselves when they change.
-    if (what == kPanelInfoOnly) return;
-    if (what == 0) return;
+    if (what == 0 || what == kPanelInfoOnly) return;
     // The relayout repaints; a paint before it would draw the previews at their old places first.
     previewsCurrent_ = false;
     PostRelayout();
