@@ -10,6 +10,7 @@
 #include "platform/win32/text.h"
 #include "preview/window_render.h"
 #include "uifw/element_xml.h"
+#include "uifw/image.h"
 #include "uifw/resource_entry.h"
 #include "uifw/window.h"
 
@@ -54,7 +55,12 @@ HRESULT LoadWindowDescription(uifw::CKXWindow* window, zuno::RefPtr<zuno::IDBFil
         const char* name = e->Attribute("name");
         described = name && std::string_view(name) == what.name;
     }
-    hr = described ? uifw::LoadNamedElementInto(root, win32::Utf8ToWide(what.name), window, file) : E_FAIL;
+    {
+        // The window's buttons often share picture files: each is read and decoded once.
+        const uifw::CPictureShareScope sharePictures;
+        hr =
+            described ? uifw::LoadNamedElementInto(root, win32::Utf8ToWide(what.name), window, file) : E_FAIL;
+    }
     if (FAILED(hr)) {
         LogLoadFailure(what.source, __LINE__, hr);
         window->DestroyChildren();

@@ -1,6 +1,8 @@
 #include "uifw/image.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "imaging/animated_png.h"
 #include "imaging/picture_loader.h"
@@ -14,6 +16,10 @@
 namespace uifw {
 
 namespace {
+
+// The pictures of the thread's outermost CPictureShareScope, by package and entry name.
+using SharedPictures = std::map<std::pair<IDBFile*, std::wstring>, std::unique_ptr<IImage>>;
+thread_local SharedPictures* t_sharedPictures = nullptr;
 
 bool FitsInt(const RECT& r) {
     return int64_t{r.right} - r.left <= INT32_MAX && int64_t{r.bottom} - r.top <= INT32_MAX;
@@ -156,11 +162,41 @@ void CKXImage::DiscardPicture() {
     pictureSize_ = SIZE{0, 0};
 }
 
-void CKXImage::EnsurePicture() {
-    if (picture_) return;
+CPictureShareScope::CPictureShareScope() : outermost_(t_sharedPictures == nullptr) {
+    if (outermost_) t_sharedPictures = new SharedPictures;
+}
+
+CPictureShareScope::~CPictureShareScope() {
+    if (!outermost_) return;
+    delete t_sharedPictures;
+    t_sharedPictures = nullptr;
+}
+
+void CKXImage::EnsurePicture(bool mayShare) {
+    if (picture_ || file_.empty()) return;
+    SharedPictures* shared = mayShare ? t_sharedPictures : nullptr;
+    const auto key = std::make_pair(ResourceFile().Get(), file_);
+    std::unique_ptr<IImage> picture;
+    if (shared) {
+        const auto it = shared->find(key);
+        if (it != shared->end()) picture = it->second->Clone();
+    }
+    if (!picture) picture = DecodeFile();
+    if (!picture) return;
+    int w = 0, h = 0;
+    if (FAILED(picture->GetSize(&w, &h))) return;
+    // Animated pictures run their own clock and are never shared.
+    if (shared && !shared->count(key) && !dynamic_cast<CWin32AImage*>(picture.get())) {
+        if (std::unique_ptr<IImage> copy = picture->Clone()) shared->emplace(key, std::move(copy));
+    }
+    picture_ = std::move(picture);
+    pictureSize_ = SIZE{w, h};
+    picture_->SetEventSink(agent_.GetStub());
+}
+
+std::unique_ptr<IImage> CKXImage::DecodeFile() {
     std::vector<BYTE> bytes;
-    if (file_.empty() || FAILED(ReadResourceEntry(ResourceFile().Get(), file_, &bytes)) || bytes.empty())
-        return;
+    if (FAILED(ReadResourceEntry(ResourceFile().Get(), file_, &bytes)) || bytes.empty()) return nullptr;
     const DWORD size = static_cast<DWORD>(bytes.size());
     std::unique_ptr<IImage> picture;
     {
@@ -174,12 +210,7 @@ void CKXImage::EnsurePicture() {
         HBITMAP bitmap = LoadPictureFromMemory(size, bytes.data());
         if (bitmap) picture = std::make_unique<CWin32Image>(bitmap);
     }
-    if (!picture) return;
-    int w = 0, h = 0;
-    if (FAILED(picture->GetSize(&w, &h))) return;
-    picture_ = std::move(picture);
-    pictureSize_ = SIZE{w, h};
-    picture_->SetEventSink(agent_.GetStub());
+    return picture;
 }
 
 IImage* CKXImage::GetPicture() {
@@ -191,7 +222,7 @@ bool CKXImage::IsAnimated() { return dynamic_cast<CWin32AImage*>(GetPicture()) !
 
 HRESULT CKXImage::Reload() {
     DiscardPicture();
-    EnsurePicture();
+    EnsurePicture(/*mayShare=*/false);
     return picture_ ? S_OK : E_FAIL;
 }
 

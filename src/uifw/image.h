@@ -18,6 +18,21 @@ namespace uifw {
 class IPaintContext;
 struct CKXPaintView;
 
+// While one lives on a thread, still pictures that images of that thread read from the same entry of the same
+// package are decoded once: each later image of that entry gets a copy of the first one's picture. Loading a
+// window opens one, since its buttons often share picture files. Reload always reads the entry again. Scopes
+// nest; the outermost one keeps the pictures.
+class CPictureShareScope {
+public:
+    CPictureShareScope();
+    ~CPictureShareScope();
+    CPictureShareScope(const CPictureShareScope&) = delete;
+    CPictureShareScope& operator=(const CPictureShareScope&) = delete;
+
+private:
+    bool outermost_;
+};
+
 class CKXImage : public CKXElement, public zuno::RefCounted<> {
 public:
     CKXImage();
@@ -68,8 +83,10 @@ public:
 
 private:
     HRESULT OnImageEvent(const std::wstring& name, intptr_t parameter);
-    // Decodes the file through the resource file when no picture is held.
-    void EnsurePicture();
+    // Decodes the file through the resource file when no picture is held; a picture shared by a live
+    // CPictureShareScope is taken from there unless `mayShare` is false.
+    void EnsurePicture(bool mayShare = true);
+    std::unique_ptr<IImage> DecodeFile();
     void DiscardPicture();
     IImage* PictureAtScale(int scale);
     HRESULT DrawPieces(IPaintContext* context, IImage* picture, const ImageCellList& cells, bool alphaFlag,

@@ -262,3 +262,44 @@ TEST(ImageAttributes, XmlRoundTripKeepsTheWrittenAttributes) {
     EXPECT_NE(out.find("file=\"\\bg.png\""), std::string::npos) << out;
     e->DropOwnerReference();
 }
+
+TEST(ImageSharing, OneScopeReadsAndDecodesEachStillEntryOnce) {
+    FakeResources res;
+    res.entries[L"\\a.png"] = PngOf(MakeBitmap(6, 4, PositionPixel));
+    res.entries[L"\\anim.png"] =
+        testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/anim_palette.png");
+    auto load = [&](const std::wstring& name) {
+        auto image = zuno::MakeRef<CKXImage>();
+        image->SetResourceFile(res.File());
+        image->SetFile(name);
+        return image;
+    };
+    // Without a scope every image reads its entry.
+    load(L"\\a.png");
+    load(L"\\a.png");
+    EXPECT_EQ(res.reads[L"\\a.png"], 2);
+    res.reads.clear();
+    {
+        const CPictureShareScope scope;
+        const CPictureShareScope inner;  // nested: the outer one's pictures
+        std::vector<zuno::RefPtr<CKXImage>> images{load(L"\\a.png"), load(L"\\a.png"), load(L"\\a.png")};
+        EXPECT_EQ(res.reads[L"\\a.png"], 1);
+        // Each image holds a picture of its own with the decoded pixels.
+        for (size_t i = 0; i < images.size(); ++i) {
+            HBITMAP bitmap = images[i]->GetPicture()->CurrentBitmap();
+            for (size_t j = 0; j < i; ++j) EXPECT_NE(bitmap, images[j]->GetPicture()->CurrentBitmap());
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 6; ++x) EXPECT_EQ(PixelOf(bitmap, x, y), PositionPixel(x, y)) << i;
+            }
+        }
+        // Reload reads the entry again; animated pictures are never shared.
+        EXPECT_EQ(images[0]->Reload(), S_OK);
+        EXPECT_EQ(res.reads[L"\\a.png"], 2);
+        EXPECT_TRUE(load(L"\\anim.png")->IsAnimated());
+        EXPECT_TRUE(load(L"\\anim.png")->IsAnimated());
+        EXPECT_EQ(res.reads[L"\\anim.png"], 2);
+    }
+    // The scope's pictures go with it.
+    load(L"\\a.png");
+    EXPECT_EQ(res.reads[L"\\a.png"], 3);
+}
