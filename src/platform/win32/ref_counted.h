@@ -42,6 +42,14 @@ public:
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
 
+    // Counted objects are deleted through this base, which is not always the first base of the object:
+    // gcc's optimiser then takes the deleted pointer for one into the middle of an allocation. The virtual
+    // destructor deletes the whole object.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
     // Not marked override: these also implement an interface's pure AddRef/Release when there is one.
     ULONG AddRef() { return static_cast<ULONG>(count_.fetch_add(1, std::memory_order_relaxed) + 1); }
     ULONG Release() {
@@ -60,6 +68,9 @@ protected:
         if (count_.load(std::memory_order_relaxed) > 0) ref_detail::Misuse("deleted while still held");
 #endif
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 private:
     std::atomic<LONG> count_{0};
