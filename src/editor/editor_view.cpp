@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "editor/container.h"
+#include "editor/panel_wnd.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_panel.h"
@@ -76,11 +77,17 @@ void CZUNOSkinEditorView::RemoveTip(int key) {
     if (tips_.Remove(key)) RepaintTips(before);
 }
 
-// Only the band the tips covered before or cover now is painted again; the previews under the rest of
-// the panel did not change.
+// On a single preview panel only the band the tips covered before or cover now is painted again; the
+// previews under the rest of it did not change. A split panel draws the tips in each of its panes, so all
+// of it is painted again.
 void CZUNOSkinEditorView::RepaintTips(size_t before) {
     QWidget* panel = GetPanel(current_);
     if (!panel) return;
+    if (!qobject_cast<CPanelWnd*>(panel)) {
+        panel->update();
+        for (CPanelWnd* pane : panel->findChildren<CPanelWnd*>()) pane->update();
+        return;
+    }
     const size_t rows = std::max(before, tips_.Entries().size());
     panel->update(QRect(0, 0, panel->width(), kTipRowHeight * static_cast<int>(rows)));
 }

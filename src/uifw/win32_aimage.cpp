@@ -113,8 +113,9 @@ HRESULT CWin32AImage::Play() {
 
 void CWin32AImage::StopClock(bool halted) {
     timer_.StopTimer(kAnimationTimerId);
+    // Stopping a playing picture counts even on its first frame: it plays again only when drawn again.
+    if (index_ != 0 || playing_) CountFrameChange();
     playing_ = false;
-    if (index_ != 0) CountFrameChange();
     index_ = 0;
     halted_ = halted;
 }

@@ -422,6 +422,16 @@ void ControlsTest::viewShowsOnePanelAndDrawsTips() {
     QCOMPARE(view.GetTips()[0].key, 100);
     view.RemoveTip(100);
     QCOMPARE(QColor(panel->grab().toImage().pixel(650, 10)), QColor(Qt::white));
+
+    // A split panel draws the tips in each pane: a new tip repaints the lower pane's top too.
+    view.ShowPanel(3);
+    QWidget* lower = qobject_cast<CSimpleSplitterWnd*>(view.GetPanel(3))->GetPane(1);
+    QTest::qWait(20);
+    editortest::CPaintRecorder recorder;
+    lower->installEventFilter(&recorder);
+    view.SetTip(311, QStringLiteral("split"));
+    QTRY_VERIFY(recorder.painted.contains(QRect(0, 0, lower->width(), kTipRowHeight)));
+    lower->removeEventFilter(&recorder);
 }
 
 ZUNO_QTEST_MAIN(ControlsTest)

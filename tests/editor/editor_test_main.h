@@ -12,6 +12,18 @@
 
 namespace editortest {
 
+// Collects the regions of the paint events a widget receives (install it as the widget's event filter).
+class CPaintRecorder : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 inline int RunQtTest(QObject* test, int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zuno-editor-test-XXXXXX"));
     if (!root.isValid()) return 2;

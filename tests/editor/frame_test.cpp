@@ -484,18 +484,6 @@ void FrameTest::skinInfoAnimationRunsOnlyOnItsTab() {
     QTRY_VERIFY(panel->CandidateManager()->TickCount() > stopped);
 }
 
-// Collects the regions of the paint events a widget receives.
-class CPaintRecorder : public QObject {
-public:
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
 void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     CMainFrame* frame = StartFrame();
     QVERIFY(frame);
@@ -508,7 +496,7 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     QCoreApplication::processEvents();
     const QImage before = panel->grab().toImage();
     int draws = panel->DrawCount();
-    CPaintRecorder recorder;
+    editortest::CPaintRecorder recorder;
     panel->installEventFilter(&recorder);
 
     // The information record is drawn by no preview: typing repaints nothing of the panel.

@@ -172,6 +172,11 @@ TEST(AnimatedImage, CountsEveryChangeOfTheFrameShown) {
     image->Rewind();  // back to the first frame
     EXPECT_GT(CWin32AImage::FrameChanges(), seen);
     seen = CWin32AImage::FrameChanges();
+    // Stopped while playing on its first frame: it moves again only once drawn again, so that counts too.
+    image->Play();
+    image->Rewind();
+    EXPECT_GT(CWin32AImage::FrameChanges(), seen);
+    seen = CWin32AImage::FrameChanges();
     image->AddFrame(CWin32AImage::Frame{2, 2, 0, 0, 40, MakeBitmap(2, 2, [](int, int) { return 0u; })});
     EXPECT_GT(CWin32AImage::FrameChanges(), seen);
 }
