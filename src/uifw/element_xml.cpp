@@ -156,12 +156,17 @@ HRESULT SaveElementTreeToString(CKXElement* element, std::string* out) {
     TiXmlDocument doc;
     BuildDocument(element, doc);
     // Element descriptions are text files with CR LF line ends, as Windows writes text; the library ends
-    // lines with LF unless told otherwise. Line breaks inside values are written as character references,
-    // so no bare LF remains.
+    // lines with LF. Line breaks inside values are written as character references, so every LF printed
+    // ends a line.
     TiXmlPrinter printer;
-    printer.SetLineBreak("\r\n");
     doc.Accept(&printer);
-    *out = printer.Str();
+    const std::string& printed = printer.Str();
+    out->clear();
+    out->reserve(printed.size() + printed.size() / 16);
+    for (const char c : printed) {
+        if (c == '\n') out->push_back('\r');
+        out->push_back(c);
+    }
     return S_OK;
 }
 
