@@ -42,9 +42,7 @@ std::wstring JoinTarget(std::wstring_view folder, const std::wstring& relative) 
 }
 
 std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text) c = win32::AsciiToLower(c);
     return text;
 }
 
