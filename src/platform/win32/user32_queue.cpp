@@ -166,6 +166,17 @@ void PostToThread(DWORD thread, HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     Wake(q);
 }
 
+// The thread whose queue serves `hwnd`: the window's own, or the caller's when there is no window. False
+// for a handle that names no window.
+bool QueueThreadOf(HWND hwnd, DWORD* thread) {
+    *thread = GetCurrentThreadId();
+    if (hwnd == nullptr) return true;
+    std::shared_ptr<Window> w = Find(hwnd);
+    if (!w) return false;
+    *thread = w->threadId;
+    return true;
+}
+
 }  // namespace
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -192,14 +203,10 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD thread = GetCurrentThreadId();
-    if (hwnd != nullptr) {
-        std::shared_ptr<Window> w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        thread = w->threadId;
+    DWORD thread = 0;
+    if (!QueueThreadOf(hwnd, &thread)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
     }
     PostToThread(thread, hwnd, message, wParam, lParam);
     return TRUE;
@@ -261,14 +268,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
-    DWORD thread = GetCurrentThreadId();
-    if (hwnd != nullptr) {
-        std::shared_ptr<Window> w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        thread = w->threadId;
+    DWORD thread = 0;
+    if (!QueueThreadOf(hwnd, &thread)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
     }
     const UINT period = std::max(elapseMs, USER_TIMER_MINIMUM);
     std::shared_ptr<ThreadQueue> q = QueueOf(thread);
@@ -301,12 +304,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-    DWORD thread = GetCurrentThreadId();
-    if (hwnd != nullptr) {
-        std::shared_ptr<Window> w = Find(hwnd);
-        if (!w) return FALSE;
-        thread = w->threadId;
-    }
+    DWORD thread = 0;
+    if (!QueueThreadOf(hwnd, &thread)) return FALSE;
     std::shared_ptr<ThreadQueue> q = QueueOf(thread);
     std::lock_guard<std::mutex> lock(q->mutex);
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
