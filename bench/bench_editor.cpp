@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "editor/app_resources.h"
+#include "editor/editor_style.h"
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     zuno::KeepPictureMemoryForReuse();
     QApplication app(argc, argv);
     ApplyEditorFont();
+    ApplyEditorStyle();
     CMessagePump pump;
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter(benchsupport::Clock::Real);

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include "editor/app_resources.h"
+#include "editor/editor_style.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
 #include "platform/memory_policy.h"
@@ -21,6 +22,7 @@ int RunEditor(int& argc, char** argv, const std::wstring& openPath) {
     QApplication::setDesktopFileName(QStringLiteral("zuno-skin-editor"));
     QApplication::setWindowIcon(AppIcon());
     ApplyEditorFont();
+    ApplyEditorStyle();
     CMessagePump pump;
     CMainFrame frame(QString::fromStdWString(openPath));
     frame.show();

@@ -15,6 +15,7 @@
 
 #include "editor/dialog_provider.h"
 #include "editor/dialogs.h"
+#include "editor/editor_style.h"
 #include "editor/editor_view.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
@@ -35,6 +36,18 @@ QRect PaintedBox(const QImage& image, QRgb background) {
     return box;
 }
 
+// Counts the paint events a widget receives.
+class CPaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class CScrollProbe : public CScrollWnd {
 public:
     using CScrollWnd::CScrollWnd;
@@ -54,6 +67,7 @@ private slots:
     void colorStaticWritesInTheShiftedColour();
     void imageStaticScalesDownAndCentres();
     void intEditTurnsALoneMinusIntoZero();
+    void textFieldsAreSquareAndRepaintOnlyThemselves();
     void splitterLayout_data();
     void splitterLayout();
     void splitterDragMovesTheBarWithARubberBand();
@@ -123,6 +137,39 @@ void ControlsTest::intEditTurnsALoneMinusIntoZero() {
     QTest::keyClicks(edit, QStringLiteral("-1a2"));
     other->setFocus();
     QCOMPARE(edit->text(), QStringLiteral("-12"));
+}
+
+void ControlsTest::textFieldsAreSquareAndRepaintOnlyThemselves() {
+    QVERIFY(dynamic_cast<const CEditorStyle*>(QApplication::style()) != nullptr);
+    QWidget window;
+    window.resize(300, 120);
+    auto* edit = new QLineEdit(QStringLiteral("默认皮肤"), &window);
+    edit->setGeometry(20, 20, 200, 26);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(20, 70, 200, 26);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    // Square corners: the corner pixel is the border's own colour, not blended with the window behind.
+    const QColor outline = edit->palette().window().color().darker(140).toRgb();
+    QImage shot = window.grab().toImage();
+    for (const QPoint corner : {QPoint(20, 20), QPoint(219, 20), QPoint(20, 45), QPoint(219, 45)})
+        QCOMPARE(shot.pixel(corner), outline.rgb());
+    QCOMPARE(shot.pixel(21, 44), edit->palette().base().color().rgb());
+    // The focused field's border is the highlight colour.
+    QCOMPARE(shot.pixel(20, 70), other->palette().highlight().color().rgb());
+
+    // Typing repaints the field and nothing under it.
+    CPaintCounter windowPaints;
+    window.installEventFilter(&windowPaints);
+    CPaintCounter fieldPaints;
+    other->installEventFilter(&fieldPaints);
+    QTest::keyClicks(other, QStringLiteral("abc"));
+    QTRY_VERIFY(fieldPaints.paints > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(windowPaints.paints, 0);
 }
 
 void ControlsTest::splitterLayout_data() {

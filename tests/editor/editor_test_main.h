@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "editor/app_resources.h"
+#include "editor/editor_style.h"
 
 namespace editortest {
 
@@ -40,6 +41,7 @@ inline int RunQtTest(QObject* test, int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     editor::ApplyEditorFont();
+    editor::ApplyEditorStyle();
     return QTest::qExec(test, argc, argv);
 }
 
