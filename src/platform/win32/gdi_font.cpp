@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,6 +56,9 @@ struct GdiFontFace {
     std::map<FT_F26Dot6, FT_Size> sizes;
     bool collection = false;
     uint32_t directoryOffset = 0;  // of this face's table directory inside the file
+    // Advances already measured, by (em size, synthetic bold, character): measuring a text loads no
+    // glyph twice.
+    std::unordered_map<uint64_t, LONG> advances;
 };
 
 namespace win32::gdi {
@@ -290,11 +294,14 @@ FT_F26Dot6 EmSize(const GdiFont* font) {
     return std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(int64_t{h} * 64 * face->units_per_EM / cell));
 }
 
+// The em size a font is drawn at.
+FT_F26Dot6 UsedEmSize(const GdiFont* font) { return std::min<FT_F26Dot6>(EmSize(font), 2000 * 64); }
+
 // Makes the font's size current on its face. Caller holds the font-system lock.
 bool ActivateSize(GdiFont* font) {
     GdiFontFace* f = font->face;
     if (!f) return false;
-    const FT_F26Dot6 em = std::min<FT_F26Dot6>(EmSize(font), 2000 * 64);
+    const FT_F26Dot6 em = UsedEmSize(font);
     auto it = f->sizes.find(em);
     if (it == f->sizes.end()) {
         FT_Size size = nullptr;
@@ -335,6 +342,24 @@ bool LoadChar(GdiFont* font, uint32_t ch, bool render) {
 }
 
 LONG Advance(const FT_GlyphSlot slot) { return static_cast<LONG>((slot->advance.x + 32) >> 6); }
+
+// The advance of a character at the font's size, which the caller made current (holding the font-system
+// lock). A slanted synthetic italic advances as the upright glyph; a synthetic bold one pixel more.
+bool CharAdvance(GdiFont* font, uint32_t ch, LONG* advance) {
+    GdiFontFace* f = font->face;
+    const uint64_t key =
+        (static_cast<uint64_t>(UsedEmSize(font)) << 33) | (static_cast<uint64_t>(WantsBold(font)) << 32) | ch;
+    if (const auto it = f->advances.find(key); it != f->advances.end()) {
+        *advance = it->second;
+        return true;
+    }
+    if (!LoadChar(font, ch, false)) return false;
+    *advance = Advance(f->face->glyph);
+    // Bounded: a text of every character in many sizes starts the table over.
+    if (f->advances.size() >= 1u << 16) f->advances.clear();
+    f->advances.emplace(key, *advance);
+    return true;
+}
 
 struct Metrics {
     TEXTMETRICW tm;
@@ -664,8 +689,9 @@ BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, INT* widths) {
     FontUse use(dc);
     if (!use.font() || !widths || last < first) return FALSE;
     for (UINT c = first; c <= last; ++c) {
-        if (!LoadChar(use.font(), c, false)) return FALSE;
-        widths[c - first] = Advance(use.font()->face->face->glyph);
+        LONG advance = 0;
+        if (!CharAdvance(use.font(), c, &advance)) return FALSE;
+        widths[c - first] = advance;
         if (c == UINT_MAX) break;
     }
     return TRUE;
@@ -682,7 +708,8 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
     LONG width = 0;
     const int extra = dc->state.charExtra;
     for (uint32_t c : CodePoints(text, count)) {
-        if (LoadChar(use.font(), c, false)) width += Advance(use.font()->face->face->glyph);
+        LONG advance = 0;
+        if (CharAdvance(use.font(), c, &advance)) width += advance;
         width += extra;
     }
     *size = SIZE{width, m.tm.tmHeight};

@@ -205,6 +205,36 @@ TEST(GdiFont, WidthsAgreeWithFreeTypeAndWithEachOther) {
     EXPECT_EQ(size.cx, FreeTypeWidth(kWqy, 0, 16, U"拼音"));
 }
 
+// Measured advances are kept per face, size and synthetic bold: measuring again, in another size or in
+// bold of the same face, gives what a first measure would.
+TEST(GdiFont, RepeatedMeasuresKeepSizesAndSyntheticBoldApart) {
+    const std::wstring text = L"拼音输入法 Brimo";
+    const std::u32string wide = U"拼音输入法 Brimo";
+    for (int round = 0; round < 2; ++round) {
+        for (LONG pixels : {16, 20, 16}) {
+            FontContext regular(Font(L"文泉驿微米黑", -pixels, GB2312_CHARSET));
+            SIZE size;
+            ASSERT_TRUE(
+                GetTextExtentPoint32W(regular.dc, text.c_str(), static_cast<int>(text.size()), &size));
+            EXPECT_EQ(size.cx, FreeTypeWidth(kWqy, 0, static_cast<int>(pixels), wide)) << pixels;
+
+            // The face has no bold: a bold font embolden every glyph and advances one pixel more each.
+            FontContext bold(Font(L"文泉驿微米黑", -pixels, GB2312_CHARSET, FW_BOLD));
+            SIZE boldSize;
+            ASSERT_TRUE(
+                GetTextExtentPoint32W(bold.dc, text.c_str(), static_cast<int>(text.size()), &boldSize));
+            EXPECT_EQ(boldSize.cx, size.cx + static_cast<LONG>(text.size())) << pixels;
+            for (wchar_t ch : text) {
+                ABC abc;
+                INT w = 0;
+                ASSERT_TRUE(GetCharABCWidthsW(bold.dc, ch, ch, &abc));
+                ASSERT_TRUE(GetCharWidth32W(bold.dc, ch, ch, &w));
+                EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, w);
+            }
+        }
+    }
+}
+
 TEST(GdiFont, FontDataGivesTablesFilesAndCollections) {
     FontContext c(Font(L"DejaVu Sans", -16));
     const std::string file = testsupport::ReadFileBytes(kDejaVu);
