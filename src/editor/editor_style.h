@@ -7,9 +7,9 @@ namespace editor {
 
 // Fusion draws a text field's background and frame as antialiased rounded rectangles, which makes
 // repainting a field after each typed character cost several times its text. The editor's fields are
-// drawn square-cornered and unantialiased instead, in Fusion's own colours (border, focus highlight,
-// disabled look), so every pixel of a field is painted by the field itself and it is marked opaque:
-// Qt then repaints nothing underneath it.
+// drawn square-cornered and unantialiased instead, in the colours Fusion uses (its border shade, the
+// highlight when focused, the palette's disabled group when disabled), so every pixel of a field is painted
+// by the field itself and it is marked opaque: Qt then repaints nothing underneath it.
 class CEditorStyle : public QProxyStyle {
 public:
     CEditorStyle();

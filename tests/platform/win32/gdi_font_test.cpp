@@ -75,6 +75,20 @@ long FreeTypeWidth(const char* file, int index, int pixels, const std::u32string
     return width;
 }
 
+// The characters' widths summed, each checked to equal its A + B + C widths.
+long CheckedCharWidths(HDC dc, const std::wstring& text) {
+    long sum = 0;
+    for (wchar_t ch : text) {
+        ABC abc;
+        INT w = 0;
+        EXPECT_TRUE(GetCharABCWidthsW(dc, ch, ch, &abc));
+        EXPECT_TRUE(GetCharWidth32W(dc, ch, ch, &w));
+        EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, w) << static_cast<int>(ch);
+        sum += w;
+    }
+    return sum;
+}
+
 std::string FileOf(const LOGFONTW& log, int* index = nullptr) {
     HFONT font = CreateFontIndirectW(&log);
     std::string path;
@@ -179,18 +193,7 @@ TEST(GdiFont, WidthsAgreeWithFreeTypeAndWithEachOther) {
     GetTextMetricsW(c.dc, &tm);
     EXPECT_EQ(size.cy, tm.tmHeight);
 
-    long sumAbc = 0, sumWidth = 0;
-    for (wchar_t ch : text) {
-        ABC abc;
-        INT w = 0;
-        ASSERT_TRUE(GetCharABCWidthsW(c.dc, ch, ch, &abc));
-        ASSERT_TRUE(GetCharWidth32W(c.dc, ch, ch, &w));
-        EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, w);
-        sumAbc += abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
-        sumWidth += w;
-    }
-    EXPECT_EQ(sumAbc, size.cx);
-    EXPECT_EQ(sumWidth, size.cx);
+    EXPECT_EQ(CheckedCharWidths(c.dc, text), size.cx);
 
     // Extra spacing is added after every character.
     EXPECT_EQ(GetTextCharacterExtra(c.dc), 0);
@@ -224,13 +227,7 @@ TEST(GdiFont, RepeatedMeasuresKeepSizesAndSyntheticBoldApart) {
             ASSERT_TRUE(
                 GetTextExtentPoint32W(bold.dc, text.c_str(), static_cast<int>(text.size()), &boldSize));
             EXPECT_EQ(boldSize.cx, size.cx + static_cast<LONG>(text.size())) << pixels;
-            for (wchar_t ch : text) {
-                ABC abc;
-                INT w = 0;
-                ASSERT_TRUE(GetCharABCWidthsW(bold.dc, ch, ch, &abc));
-                ASSERT_TRUE(GetCharWidth32W(bold.dc, ch, ch, &w));
-                EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, w);
-            }
+            EXPECT_EQ(CheckedCharWidths(bold.dc, text), boldSize.cx) << pixels;
         }
     }
 }
