@@ -4,6 +4,7 @@
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/types.h"
+#include "uifw/coord_math.h"
 
 // Font records of the GDI stand-in's font part.
 struct LOGFONTW;
@@ -60,9 +61,7 @@ struct CKXPaintView {
     RECT origin{0, 0, 0, 0};
 
     // A rectangle in the painting frame's coordinates as the context sees it.
-    RECT ToContext(const RECT& r) const {
-        return RECT{r.left + origin.left, r.top + origin.top, r.right + origin.left, r.bottom + origin.top};
-    }
+    RECT ToContext(const RECT& r) const { return OffsetRectBy(r, origin.left, origin.top); }
 };
 
 }  // namespace uifw
