@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FontTableSource source = [&bytes](DWORD offset, void* buffer, DWORD count) -> DWORD {
         if (offset > bytes.size()) return GDI_ERROR;
         const size_t n = std::min<size_t>(count, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, n);
+        // An empty table has no data pointer, which memcpy may not be given even for no bytes.
+        if (n != 0) std::memcpy(buffer, bytes.data() + offset, n);
         return static_cast<DWORD>(n);
     };
     DWORD subtableSize = 0;
