@@ -15,6 +15,8 @@ QIcon AppIcon() {
     return QIcon(QStringLiteral(":/zuno/app-icon.png"));
 }
 
+QSettings EditorSettings() { return QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")); }
+
 void ApplyEditorFont() {
     QFont font = QApplication::font();
     const QStringList families = QFontDatabase::families();

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "editor/app_resources.h"
 #include "editor/dialogs.h"
 
 namespace editor {
@@ -19,10 +20,6 @@ namespace {
 IDialogProvider* g_installed = nullptr;
 
 constexpr const char* kLastFolderKey = "dialogs/lastFolder";
-
-QSettings FileDialogSettings() {
-    return QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor"));
-}
 
 // "Brimo输入法皮肤(*.qsk)" → "qsk": the suffix the save dialog adds when the user types none.
 QString FilterSuffix(const QString& filter) {
@@ -36,7 +33,7 @@ QString FilterSuffix(const QString& filter) {
 }  // namespace
 
 QString FileDialogStartFolder() {
-    const QString remembered = FileDialogSettings().value(kLastFolderKey).toString();
+    const QString remembered = EditorSettings().value(kLastFolderKey).toString();
     if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) return remembered;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
@@ -45,7 +42,7 @@ QString FileDialogStartFolder() {
 
 void RememberFileDialogChoice(const QString& chosenFile) {
     if (chosenFile.isEmpty()) return;
-    FileDialogSettings().setValue(kLastFolderKey, QFileInfo(chosenFile).absolutePath());
+    EditorSettings().setValue(kLastFolderKey, QFileInfo(chosenFile).absolutePath());
 }
 
 QString CQtDialogProvider::ChooseOpenFile(QWidget* owner, const QString& filter) {

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "editor/app_resources.h"
 #include "editor/dialog_provider.h"
 #include "editor/editor_view.h"
 #include "editor/page.h"
@@ -46,8 +47,6 @@ QString ErrorText(HRESULT hr) {
 }
 
 // The settings of the editor: the recent files and the window geometry.
-QSettings Settings() { return QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")); }
-
 // A package name typed without an extension gets ".qsk".
 QString WithPackageSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".qsk") : path;
@@ -95,7 +94,7 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
     SetCurrentTab(0);
     UpdateActions();
 
-    QSettings settings = Settings();
+    QSettings settings = EditorSettings();
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) resize(1200, 800);
 
     // Start-up runs once the window and its panes exist, from the event loop.
@@ -279,7 +278,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     closeConfirmed_ = true;
-    QSettings settings = Settings();
+    QSettings settings = EditorSettings();
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
 }
@@ -348,7 +347,7 @@ void CMainFrame::Print() {
 }
 
 QStringList CMainFrame::RecentFiles() const {
-    return Settings().value(QStringLiteral("recentFiles")).toStringList();
+    return EditorSettings().value(QStringLiteral("recentFiles")).toStringList();
 }
 
 void CMainFrame::AddRecentFile(const QString& path) {
@@ -357,7 +356,7 @@ void CMainFrame::AddRecentFile(const QString& path) {
     files.removeAll(absolute);
     files.prepend(absolute);
     while (files.size() > kRecentCount) files.removeLast();
-    Settings().setValue(QStringLiteral("recentFiles"), files);
+    EditorSettings().setValue(QStringLiteral("recentFiles"), files);
     RebuildRecentMenu();
 }
 
@@ -379,7 +378,7 @@ void CMainFrame::OpenRecent(const QString& path) {
     if (!QFileInfo::exists(path)) {
         QStringList files = RecentFiles();
         files.removeAll(path);
-        Settings().setValue(QStringLiteral("recentFiles"), files);
+        EditorSettings().setValue(QStringLiteral("recentFiles"), files);
         RebuildRecentMenu();
         Dialogs().ShowMessage(this, QStringLiteral("文件不存在，已从最近打开的文件中移除：\n%1").arg(path),
                               QStringLiteral("错误"), MessageIcon::Warning);

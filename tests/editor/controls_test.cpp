@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "editor/app_resources.h"
 #include "editor/dialog_provider.h"
 #include "editor/dialogs.h"
 #include "editor/editor_style.h"
@@ -35,18 +36,6 @@ QRect PaintedBox(const QImage& image, QRgb background) {
     }
     return box;
 }
-
-// Counts the paint events a widget receives.
-class CPaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 class CScrollProbe : public CScrollWnd {
 public:
@@ -162,14 +151,14 @@ void ControlsTest::textFieldsAreSquareAndRepaintOnlyThemselves() {
     QCOMPARE(shot.pixel(20, 70), other->palette().highlight().color().rgb());
 
     // Typing repaints the field and nothing under it.
-    CPaintCounter windowPaints;
+    editortest::CPaintRecorder windowPaints;
     window.installEventFilter(&windowPaints);
-    CPaintCounter fieldPaints;
+    editortest::CPaintRecorder fieldPaints;
     other->installEventFilter(&fieldPaints);
     QTest::keyClicks(other, QStringLiteral("abc"));
-    QTRY_VERIFY(fieldPaints.paints > 0);
+    QTRY_VERIFY(!fieldPaints.painted.isEmpty());
     QCoreApplication::processEvents();
-    QCOMPARE(windowPaints.paints, 0);
+    QVERIFY(windowPaints.painted.isEmpty());
 }
 
 void ControlsTest::splitterLayout_data() {
@@ -408,7 +397,7 @@ struct CFileDialogAnswer {
 };
 
 void ControlsTest::fileDialogsStartWhereTheLastChoiceWas() {
-    QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")).clear();
+    EditorSettings().clear();
     const QString fallback = FileDialogStartFolder();
     QVERIFY(QFileInfo(fallback).isDir());
     QTemporaryDir skins;

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "editor/app_resources.h"
 #include "editor/dialog_provider.h"
 #include "editor/editor_view.h"
 #include "editor/main_frame.h"
@@ -134,7 +135,7 @@ void FrameTest::init() {
     SetDialogProvider(&dialogs_);
     pump_ = std::make_unique<CMessagePump>();
     dir_ = std::make_unique<QTemporaryDir>();
-    QSettings(QStringLiteral("Brimo"), QStringLiteral("ZUNOSkinEditor")).clear();
+    EditorSettings().clear();
 }
 
 void FrameTest::cleanup() {
