@@ -25,12 +25,6 @@ bool Exists(const std::string& native) {
     return ::lstat(native.c_str(), &st) == 0;
 }
 
-std::string Join(const std::string& base, const std::string& name) {
-    if (base.empty()) return name;
-    if (base.back() == '/') return base + name;
-    return base + "/" + name;
-}
-
 // The entry of `folder` whose name equals `name` ignoring ASCII case; empty when there is none.
 std::string FindNoCase(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -48,6 +42,12 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+std::string JoinNativePath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
 std::string ResolvePathNoCase(std::wstring_view path) {
     const std::string native = win32::ToNativePath(path);
     if (native.empty() || Exists(native)) return native;
@@ -59,7 +59,7 @@ std::string ResolvePathNoCase(std::wstring_view path) {
         const std::string name = native.substr(lastSlash + 1);
         if (name != "." && name != ".." && Exists(folder)) {
             const std::string match = FindNoCase(folder, name);
-            return match.empty() ? native : Join(folder, match);
+            return match.empty() ? native : JoinNativePath(folder, match);
         }
     }
     std::vector<std::string> parts;
@@ -75,11 +75,11 @@ std::string ResolvePathNoCase(std::wstring_view path) {
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        std::string next = Join(current, part);
+        std::string next = JoinNativePath(current, part);
         if (resolving && part != "." && part != ".." && !Exists(next)) {
             const std::string match = FindNoCase(current, part);
             if (!match.empty()) {
-                next = Join(current, match);
+                next = JoinNativePath(current, match);
             } else {
                 resolving = false;  // the rest does not exist yet
             }

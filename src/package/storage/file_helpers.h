@@ -50,4 +50,7 @@ bool IsDirectoryExist(std::wstring_view path);
 // matched against its folder's entries ignoring ASCII case; components not found at all stay as given.
 std::string ResolvePathNoCase(std::wstring_view path);
 
+// `name` inside the file-system folder `folder` (no separator doubled; an empty folder gives the name).
+std::string JoinNativePath(const std::string& folder, const std::string& name);
+
 }  // namespace zuno

@@ -70,9 +70,10 @@ public:
         // The name as spelled when it exists, else the first entry equal to it ignoring case, else as given.
         if (!names.exact.count(name)) {
             const auto match = names.folded.find(LowerAscii(name));
-            if (match != names.folded.end()) return {Join(native, match->second), native, match->second};
+            if (match != names.folded.end())
+                return {JoinNativePath(native, match->second), native, match->second};
         }
-        return {Join(native, name), native, name};
+        return {JoinNativePath(native, name), native, name};
     }
 
     // A file now exists under `place`.
@@ -94,10 +95,6 @@ private:
         std::set<std::string> exact;
         std::map<std::string, std::string> folded;  // lower-case name -> first entry in directory order
     };
-
-    static std::string Join(const std::string& folder, const std::string& name) {
-        return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-    }
 
     const Names& Listing(const std::string& folder) {
         auto it = listings_.find(folder);
