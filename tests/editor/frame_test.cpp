@@ -494,7 +494,20 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     // Without the managers' ticks only the model and the panel decide when the previews are drawn.
     panel->StatusManager()->Stop();
     panel->CandidateManager()->Stop();
-    QCoreApplication::processEvents();
+    // The previews may be current after the first paint while start-up's queued refresh and relayout are
+    // still on their way (on a loaded machine, well after it): wait until the panel stays unpainted.
+    {
+        editortest::CPaintRecorder settling;
+        panel->installEventFilter(&settling);
+        bool settled = false;
+        for (int i = 0; i < 50 && !settled; ++i) {
+            settling.painted = QRegion();
+            QTest::qWait(100);
+            settled = settling.painted.isEmpty();
+        }
+        panel->removeEventFilter(&settling);
+        QVERIFY(settled);
+    }
     const QImage before = panel->grab().toImage();
     int draws = panel->DrawCount();
     editortest::CPaintRecorder recorder;
