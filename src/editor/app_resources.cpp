@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 // Resources of a static library are registered by name, outside any namespace.
 static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -28,6 +31,23 @@ void ApplyEditorFont() {
     }
     font.setPointSize(10);
     QApplication::setFont(font);
+}
+
+bool InstallQtTranslations() {
+    // Qt's own dialogs (files, colours, printing, standard buttons) speak the editor's language, Chinese,
+    // whatever the system's locale: the editor's own texts are Chinese too. Debian ships them in
+    // qt6-translations-l10n; without that package the dialogs stay English.
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* candidate = new QTranslator(QCoreApplication::instance());
+    if (!candidate->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete candidate;
+        return false;
+    }
+    QCoreApplication::installTranslator(candidate);
+    translator = candidate;
+    return true;
 }
 
 }  // namespace editor

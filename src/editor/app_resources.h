@@ -11,5 +11,7 @@ QIcon AppIcon();
 void ApplyEditorFont();
 // The editor's settings (recent files, window geometry, the file dialogs' last folder).
 QSettings EditorSettings();
+// Loads Qt's Chinese translations for its own dialogs and buttons; false when they are not installed.
+bool InstallQtTranslations();
 
 }  // namespace editor

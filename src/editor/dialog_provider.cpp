@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -50,18 +52,18 @@ QString CQtDialogProvider::ChooseOpenFile(QWidget* owner, const QString& filter)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    RememberFileDialogChoice(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 
-QString CQtDialogProvider::ChooseSaveFile(QWidget* owner, const QString& filter, const QString& suggested) {
-    QFileDialog dialog(owner, QString(), FileDialogStartFolder(), filter);
+QString CQtDialogProvider::ChooseSaveFile(QWidget* owner, const QString& filter, const QString& startFolder,
+                                          const QString& suggested) {
+    QFileDialog dialog(owner, QString(), startFolder.isEmpty() ? FileDialogStartFolder() : startFolder,
+                       filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(FilterSuffix(filter));
     dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    RememberFileDialogChoice(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 
@@ -99,6 +101,9 @@ std::optional<QColor> CQtDialogProvider::ChooseColor(QWidget* owner, const QColo
 void CQtDialogProvider::Print(QWidget* owner, const std::function<void(QPrinter&)>& render) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, owner);
+    // Big enough to see the page: three quarters of the screen the editor is on.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        preview.resize(screen->availableGeometry().size() * 3 / 4);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner,
                      [&render](QPrinter* p) { render(*p); });
     preview.exec();

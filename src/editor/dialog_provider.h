@@ -28,9 +28,10 @@ public:
     // An existing file chosen by the user, or an empty string when cancelled. `filter` is a Qt name filter
     // such as "Brimo输入法皮肤(*.qsk)".
     virtual QString ChooseOpenFile(QWidget* owner, const QString& filter) = 0;
-    // A path to save to, starting with `suggested` as file name; the dialog asks before overwriting. An
-    // empty string when cancelled.
-    virtual QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& suggested) = 0;
+    // A path to save to, starting in `startFolder` with `suggested` as file name; the dialog asks before
+    // overwriting. An empty string when cancelled.
+    virtual QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& startFolder,
+                                   const QString& suggested) = 0;
     // CDlgSave: true for "保存", false for "放弃" (and for the close box).
     virtual bool AskSaveChanges(QWidget* owner) = 0;
     // CDlgCheckExit.
@@ -47,7 +48,8 @@ public:
 // Where the file dialogs start: the folder of the file last chosen in one (kept in the editor's settings)
 // while it exists, otherwise the user's documents folder, otherwise the home folder.
 QString FileDialogStartFolder();
-// Remembers the folder of a chosen file for the next file dialog.
+// Remembers the folder of a file the editor opened or wrote for the next file dialog (a folder where a save
+// failed is not remembered).
 void RememberFileDialogChoice(const QString& chosenFile);
 
 // The real dialogs: QFileDialog, CDlgSave, CDlgCheckExit, QMessageBox, the About box, QColorDialog and
@@ -55,7 +57,8 @@ void RememberFileDialogChoice(const QString& chosenFile);
 class CQtDialogProvider : public IDialogProvider {
 public:
     QString ChooseOpenFile(QWidget* owner, const QString& filter) override;
-    QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& suggested) override;
+    QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& startFolder,
+                           const QString& suggested) override;
     bool AskSaveChanges(QWidget* owner) override;
     ExitChoice AskExit(QWidget* owner) override;
     void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override;

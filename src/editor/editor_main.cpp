@@ -21,6 +21,7 @@ int RunEditor(int& argc, char** argv, const std::wstring& openPath) {
     QApplication::setApplicationDisplayName(CMainFrame::WindowTitle());
     QApplication::setDesktopFileName(QStringLiteral("zuno-skin-editor"));
     QApplication::setWindowIcon(AppIcon());
+    InstallQtTranslations();
     ApplyEditorFont();
     ApplyEditorStyle();
     CMessagePump pump;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "editor/container.h"
 #include "editor/panel_wnd.h"
@@ -115,11 +116,32 @@ void CZUNOSkinEditorView::paintEvent(QPaintEvent*) {
 }
 
 void CZUNOSkinEditorView::Render(QPainter& painter, const QRect& target) {
-    const QPixmap shot = grab();
+    const QImage shot = grab().toImage();
     if (shot.isNull() || target.isEmpty()) return;
-    const QSize fitted = shot.size().scaled(target.size(), Qt::KeepAspectRatio);
-    const QRect where(target.topLeft() + QPoint((target.width() - fitted.width()) / 2, 0), fitted);
-    painter.drawPixmap(where, shot);
+    // One pixel of the view (of the skin) is 1/96 inch on paper, as on a standard screen, unless the page
+    // is too small for that: then the view is shrunk to fit.
+    const qreal deviceDpi = painter.device() ? painter.device()->logicalDpiX() : 96.0;
+    const qreal ratio = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1.0;
+    const QSizeF natural(shot.width() / ratio * deviceDpi / 96.0, shot.height() / ratio * deviceDpi / 96.0);
+    const qreal scale = std::min({1.0, target.width() / natural.width(), target.height() / natural.height()});
+    const QSizeF drawn = natural * scale;
+    // Printers and PDF viewers smooth a picture they enlarge: the previews would print blurred. The picture
+    // goes out enlarged by whole pixels (nearest neighbour) to at least kPrintDpi on paper, and lossless.
+    const qreal inches = drawn.width() / deviceDpi;
+    const int factor = std::max(1, int(std::ceil(kPrintDpi * inches / shot.width())));
+    QImage sharp = shot;
+    sharp.setDevicePixelRatio(1.0);
+    if (factor > 1) {
+        sharp = sharp.scaled(shot.width() * factor, shot.height() * factor, Qt::IgnoreAspectRatio,
+                             Qt::FastTransformation);
+    }
+    const QRectF where(target.left() + (target.width() - drawn.width()) / 2, target.top(), drawn.width(),
+                       drawn.height());
+    painter.save();
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(where, sharp);
+    painter.restore();
 }
 
 const CZUNOSkinEditorView* FindEditorView(const QWidget* panel) {

@@ -37,7 +37,10 @@ public:
 
     // The outline drawn around the panels (also on paper): red 0x89, green 0x8C, blue 0x95.
     static QColor OutlineColour() { return QColor(0x89, 0x8C, 0x95); }
-    // Draws what the view shows now, panels included, scaled into `target` (printing).
+    // The least resolution of the view's picture on paper.
+    static constexpr int kPrintDpi = 300;
+    // Draws what the view shows now, panels included, into `target` (printing): one view pixel as 1/96 inch
+    // (smaller when the page is too small), centred at the top, sharp at kPrintDpi or more.
     void Render(QPainter& painter, const QRect& target);
 
 protected:

@@ -1,10 +1,15 @@
 #include "editor/main_frame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,6 +22,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 #include "editor/app_resources.h"
 #include "editor/dialog_provider.h"
@@ -37,13 +44,71 @@ namespace {
 
 std::wstring ToWide(const QString& text) { return text.toStdWString(); }
 QString FromWide(const std::wstring& text) { return QString::fromStdWString(text); }
-// Paths the skin model hands out may use backslashes between their parts, as the Windows code did.
-QString PathFromWide(const std::wstring& path) {
-    return QDir::fromNativeSeparators(FromWide(path)).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 QString ErrorText(HRESULT hr) {
     return QStringLiteral("错误代码 0x%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// The platform's keys for a standard command; a desktop without a key theme (a bare X server) has none for
+// some of them, and then the keys most desktops use.
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const char* fallback) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty()) keys << QKeySequence(QString::fromLatin1(fallback));
+    return keys;
+}
+
+// How long the status bar says that a file was opened, saved or exported.
+constexpr int kStatusMessageMs = 5000;
+
+// The reason a file operation failed, in the user's words, from the C library's error code.
+QString ErrnoText(int err) {
+    switch (err) {
+        case ENOENT:
+            return QStringLiteral("文件或文件夹不存在");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有访问权限");
+        case EROFS:
+            return QStringLiteral("文件系统是只读的");
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("磁盘空间不足");
+        case EISDIR:
+            return QStringLiteral("这是一个文件夹");
+        case ENOTDIR:
+            return QStringLiteral("路径中有一部分不是文件夹");
+        case ENAMETOOLONG:
+            return QStringLiteral("文件名太长");
+        case EINVAL:
+            return QStringLiteral("不是普通文件");
+        case EIO:
+            return QStringLiteral("读写设备出错");
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+// The reason of the failure just reported by the layers below: the C library's error when one was
+// recorded, otherwise the code.
+QString LastFailureText(HRESULT hr) {
+    const int err = GetLastErrno();
+    return err != 0 ? ErrnoText(err) : ErrorText(hr);
+}
+
+// Why `path` cannot be opened as a skin package, or an empty string when it can be tried. Checked before
+// anything of the open skin is touched, so a refused file costs the user nothing.
+QString WhyNotASkinPackage(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return ErrnoText(errno);
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("这是一个文件夹，不是皮肤包");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("不是普通文件");
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ErrnoText(errno);
+    ::close(fd);
+    SkinUtility::CSkinLocker locker(path.toStdWString());
+    if (!locker.GetFile()) return QStringLiteral("不是皮肤包，或 ZIP 文件已损坏");
+    if (!locker.GetHeader()) return QStringLiteral("不是皮肤包：其中没有可读的 skin.xml");
+    return {};
 }
 
 // The settings of the editor: the recent files and the window geometry.
@@ -57,7 +122,7 @@ QString WithPackageSuffix(const QString& path) {
 CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
     : QMainWindow(parent), skin_(std::make_unique<CSkin>()) {
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(WindowTitle() + QStringLiteral("[*]"));
+    UpdateTitle();
     setMinimumSize(kMinWidth, kMinHeight);
     setAcceptDrops(true);
 
@@ -117,13 +182,15 @@ void CMainFrame::CreateMenus() {
     saveAction_ = file->addAction(QStringLiteral("&保存"), this, &CMainFrame::Save);
     saveAction_->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     saveAsAction_ = file->addAction(QStringLiteral("另存为..."), this, &CMainFrame::SaveAs);
+    saveAsAction_->setShortcuts(StandardKeys(QKeySequence::SaveAs, "Ctrl+Shift+S"));
     file->addSeparator();
     QAction* printAction = file->addAction(QStringLiteral("打印..."), this, &CMainFrame::Print);
     printAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     recentMenu_ = file->addMenu(QStringLiteral("最近打开的文件"));
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
     file->addSeparator();
-    file->addAction(QStringLiteral("退出"), this, &CMainFrame::Exit);
+    QAction* exitAction = file->addAction(QStringLiteral("退出"), this, &CMainFrame::Exit);
+    exitAction->setShortcuts(StandardKeys(QKeySequence::Quit, "Ctrl+Q"));
     for (QAction* a : file->actions()) a->setObjectName(a->text());
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&查看"));
@@ -164,6 +231,30 @@ void CMainFrame::SetModified(bool modified) {
     setWindowModified(modified);
 }
 
+void CMainFrame::UpdateTitle() {
+    const QString name =
+        documentPath_.isEmpty() ? QStringLiteral("未命名") : QFileInfo(documentPath_).fileName();
+    setWindowTitle(name + QStringLiteral("[*] — ") + WindowTitle());
+}
+
+void CMainFrame::SetDocumentPath(const QString& path) {
+    documentPath_ = path;
+    UpdateTitle();
+}
+
+void CMainFrame::ReportFailure(const QString& what, const QString& path, const QString& why) {
+    Dialogs().ShowMessage(this, QStringLiteral("%1：%2\n%3").arg(what, QDir::toNativeSeparators(path), why),
+                          QStringLiteral("错误"), MessageIcon::Critical);
+}
+
+QString CMainFrame::SaveDialogFolder() const {
+    if (!documentPath_.isEmpty()) {
+        const QString folder = QFileInfo(documentPath_).absolutePath();
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    return FileDialogStartFolder();
+}
+
 void CMainFrame::UpdateActions() {
     const bool open = GetSkin() != nullptr;
     saveAction_->setEnabled(open);
@@ -182,15 +273,13 @@ void CMainFrame::ShowPanes() {
 }
 
 void CMainFrame::New() {
-    // Work on the open skin is not dropped silently.
-    if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this)) {
-        Save();
-        if (modified_) return;
-    }
-    documentPath_.clear();
-    std::wstring path;
-    skin_->NewFromDefault(tempFolder_, &path);
-    if (!path.empty()) documentPath_ = PathFromWide(path);
+    // Work on the open skin is not dropped silently: a save that fails or is cancelled keeps it open.
+    if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this) && !Save()) return;
+    // The default skin goes through a temporary package of the editor's own; that file is not the
+    // document's: the new skin has no file until the user names one.
+    std::wstring temporaryPackage;
+    skin_->NewFromDefault(tempFolder_, &temporaryPackage);
+    SetDocumentPath(QString());
     SetModified(false);
     ShowPanes();
 }
@@ -202,57 +291,83 @@ void CMainFrame::Open() {
 }
 
 bool CMainFrame::OpenWithPrompt(const QString& path) {
-    if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this)) Save();
+    // A file that is no skin package is refused before the question: nothing of the open skin changes.
+    const QString why = WhyNotASkinPackage(path);
+    if (!why.isEmpty()) {
+        ReportFailure(QStringLiteral("文件打开失败"), path, why);
+        return false;
+    }
+    if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this) && !Save()) return false;
     return OpenPath(path);
 }
 
 bool CMainFrame::OpenPath(const QString& path) {
+    // Every way of opening refuses the same files with the same message, and leaves the open skin, its
+    // work and the recent files as they were.
+    const QString why = WhyNotASkinPackage(path);
+    if (!why.isEmpty()) {
+        ReportFailure(QStringLiteral("文件打开失败"), path, why);
+        return false;
+    }
     // The package is opened into a skin of its own first: when it does not open, the skin that was open
     // stays, with its work, and the user is told.
     auto fresh = std::make_unique<CSkin>();
-    if (FAILED(fresh->Open(ToWide(path)))) {
-        Dialogs().ShowMessage(this, QStringLiteral("文件打开失败"), QStringLiteral("错误"),
-                              MessageIcon::Critical);
+    SetLastError(0);
+    const HRESULT hr = fresh->Open(ToWide(path));
+    if (FAILED(hr)) {
+        const int err = GetLastErrno();
+        ReportFailure(QStringLiteral("文件打开失败"), path,
+                      err != 0 ? ErrnoText(err)
+                               : QStringLiteral("皮肤包已损坏或超出大小限制（%1）").arg(ErrorText(hr)));
         return false;
     }
     skin_ = std::move(fresh);
-    documentPath_ = path;
+    SetDocumentPath(path);
     SetModified(false);
     AddRecentFile(path);
+    RememberFileDialogChoice(path);
     ShowPanes();
+    statusBar()->showMessage(QStringLiteral("已打开 %1").arg(QDir::toNativeSeparators(path)),
+                             kStatusMessageMs);
     return true;
 }
 
-void CMainFrame::Save() {
-    if (documentPath_.isEmpty()) {
-        SaveAs();
-        return;
-    }
-    SaveTo(documentPath_);
+bool CMainFrame::Save() {
+    // A skin that has no file of the user's yet is named first, as Save As does.
+    if (documentPath_.isEmpty()) return SaveAsChosen();
+    return SaveTo(documentPath_);
 }
 
-void CMainFrame::SaveAs() {
-    if (!GetSkin()) return;
+void CMainFrame::SaveAs() { SaveAsChosen(); }
+
+bool CMainFrame::SaveAsChosen() {
+    if (!GetSkin()) return false;
     SkinInfo info;
     skin_->GetSkinInfo(&info);
-    const QString chosen = Dialogs().ChooseSaveFile(this, PackageFilter(), FromWide(info.name));
-    if (chosen.isEmpty()) return;
-    SaveTo(WithPackageSuffix(chosen));
+    const QString chosen =
+        Dialogs().ChooseSaveFile(this, PackageFilter(), SaveDialogFolder(), FromWide(info.name));
+    if (chosen.isEmpty()) return false;
+    return SaveTo(WithPackageSuffix(chosen));
 }
 
 bool CMainFrame::SaveTo(const QString& path) {
     if (!GetSkin()) return false;
     right_->CommitAllPages();
+    SetLastError(0);
     const HRESULT hr = skin_->Save(ToWide(path));
     if (FAILED(hr)) {
         // The work is still unsaved: say so, and keep the flag so that closing still asks.
-        Dialogs().ShowMessage(this, QStringLiteral("皮肤保存失败：%1\n%2").arg(path, ErrorText(hr)),
-                              QStringLiteral("错误"), MessageIcon::Critical);
+        ReportFailure(QStringLiteral("皮肤保存失败"), path, LastFailureText(hr));
         return false;
     }
-    documentPath_ = path;
+    SetDocumentPath(path);
     SetModified(false);
     AddRecentFile(path);
+    RememberFileDialogChoice(path);
+    // The fields show what was saved (the save writes the format's version, for one).
+    right_->ReloadAllPages();
+    statusBar()->showMessage(QStringLiteral("已保存到 %1").arg(QDir::toNativeSeparators(path)),
+                             kStatusMessageMs);
     return true;
 }
 
@@ -262,10 +377,10 @@ bool CMainFrame::ConfirmClose() {
     if (!choice.accepted) return false;
     if (choice.save) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Save();
+        const bool saved = Save();
         QApplication::restoreOverrideCursor();
         // A save that failed (or a Save As that was cancelled) keeps the editor open with the work.
-        if (modified_) return false;
+        if (!saved) return false;
     }
     return true;
 }
@@ -301,8 +416,10 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 void CMainFrame::dropEvent(QDropEvent* event) {
     activateWindow();
     QString chosen;
+    QString first;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
+        if (first.isEmpty()) first = url.toLocalFile();
         SkinUtility::CSkinLocker locker(ToWide(url.toLocalFile()));
         if (locker.GetHeader()) {
             chosen = url.toLocalFile();
@@ -311,8 +428,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     if (chosen.isEmpty()) {
-        Dialogs().ShowMessage(this, QStringLiteral("文件打开失败"), QStringLiteral("错误"),
-                              MessageIcon::Critical);
+        // None is a skin: the first file says why.
+        ReportFailure(QStringLiteral("文件打开失败"), first,
+                      first.isEmpty() ? QStringLiteral("拖入的不是本地文件") : WhyNotASkinPackage(first));
         return;
     }
     OpenWithPrompt(chosen);
@@ -324,19 +442,27 @@ void CMainFrame::ExportPreview() {
     SkinInfo info;
     skin->GetSkinInfo(&info);
     const QString filter = QStringLiteral("png文件(*.png)");
-    QString chosen = Dialogs().ChooseSaveFile(this, filter, FromWide(info.name) + QStringLiteral("Export"));
+    QString chosen = Dialogs().ChooseSaveFile(this, filter, SaveDialogFolder(),
+                                              FromWide(info.name) + QStringLiteral("Export"));
     if (chosen.isEmpty() || !skin->GetCandidateWin()) return;
     if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".png");
     HBITMAP canvas = ComposePreviewCanvas(*skin);
-    if (!canvas) return;
+    if (!canvas) {
+        ReportFailure(QStringLiteral("预览图保存失败"), chosen, QStringLiteral("无法绘制预览图"));
+        return;
+    }
+    SetLastError(0);
     const int written = SavePng(ToWide(chosen), canvas);
     DeleteObject(canvas);
     // The composition switched the candidate window's orientation: the panels draw again.
     view_->update();
     if (written != 1) {
-        Dialogs().ShowMessage(this, QStringLiteral("预览图保存失败：%1").arg(chosen), QStringLiteral("错误"),
-                              MessageIcon::Critical);
+        ReportFailure(QStringLiteral("预览图保存失败"), chosen, LastFailureText(E_FAIL));
+        return;
     }
+    RememberFileDialogChoice(chosen);
+    statusBar()->showMessage(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(chosen)),
+                             kStatusMessageMs);
 }
 
 void CMainFrame::Print() {

@@ -47,7 +47,9 @@ public:
     void Open();
     // Asks about unsaved changes, then opens; false when the package did not open.
     bool OpenWithPrompt(const QString& path);
-    void Save();
+    // Saves to the document's file; a skin without one is named first (Save As). False when nothing was
+    // saved: the save failed or the user cancelled the name.
+    bool Save();
     bool SaveTo(const QString& path);
     void Exit();
     void ExportPreview();
@@ -78,6 +80,14 @@ private:
     void SetModified(bool modified);
     void ShowPanes();
     bool OpenPath(const QString& path);
+    bool SaveAsChosen();
+    void SetDocumentPath(const QString& path);
+    // "<file name>[*] — Brimo输入法皮肤编辑器", "未命名" while the skin has no file.
+    void UpdateTitle();
+    // "<what>：<path>" and the reason, in an error box.
+    void ReportFailure(const QString& what, const QString& path, const QString& why);
+    // Where Save As and Export start: the document's folder, else the folder last chosen.
+    QString SaveDialogFolder() const;
     void LayoutPanes();
     void AddRecentFile(const QString& path);
     void RebuildRecentMenu();

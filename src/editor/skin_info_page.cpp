@@ -17,10 +17,18 @@ namespace editor {
 
 namespace {
 
+// The field limits bind typing only: a text that a skin already holds is shown and saved whole, however
+// long. A field's maximum length is its limit or the length of the text it was given, whichever is larger,
+// and it comes down as the user shortens the text; so a keystroke never takes a text past the limit (or
+// past what it was), and one that shortens an over-long text is taken.
+void FitMaxLength(QLineEdit* edit, int length) { edit->setMaxLength(std::max(CPage1::kFieldLimit, length)); }
+
 QLineEdit* MakeField(const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(CPage1::kFieldLimit);
+    FitMaxLength(edit, 0);
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [edit](const QString& text) { FitMaxLength(edit, int(text.size())); });
     return edit;
 }
 
@@ -76,17 +84,20 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
         });
     }
     connect(descriptionEdit_, &QPlainTextEdit::textChanged, this, [this] {
-        // The description holds at most 128 characters, like the other fields' limit while typing.
+        // Typing stops at 128 characters, like the other fields' limit; a longer description the skin
+        // already has stays whole, and an edit that does not lengthen it is taken.
         const QString text = descriptionEdit_->toPlainText();
-        if (text.size() > kDescriptionLimit) {
-            QTextCursor cursor = descriptionEdit_->textCursor();
-            const int position = std::min(cursor.position(), kDescriptionLimit);
+        if (text.size() > kDescriptionLimit && text.size() > descriptionShown_.size()) {
+            const int position = std::max(
+                0, descriptionEdit_->textCursor().position() - int(text.size() - descriptionShown_.size()));
             const QSignalBlocker block(descriptionEdit_);
-            descriptionEdit_->setPlainText(text.left(kDescriptionLimit));
-            cursor = descriptionEdit_->textCursor();
-            cursor.setPosition(position);
+            descriptionEdit_->setPlainText(descriptionShown_);
+            QTextCursor cursor = descriptionEdit_->textCursor();
+            cursor.setPosition(std::min(position, int(descriptionShown_.size())));
             descriptionEdit_->setTextCursor(cursor);
+            return;
         }
+        descriptionShown_ = text;
         PostSync(0);
         RunCheck();
     });
@@ -161,6 +172,13 @@ void CPage1::OnSync(int what) {
     }
     PostPanelSync(what == kSyncAfterEdit ? kPanelInfoOnly : kPanelRefresh);
     if (CommitPending()) return;
+    FillControls();
+    // New contents (a new or opened skin, a save) are checked again: the tip follows what is shown. After
+    // the page's own edit the check has run already.
+    if (what != kSyncAfterEdit) RunCheck();
+}
+
+void CPage1::FillControls() {
     // Unchanged texts are left alone, so the caret stays where the user types. After the page's own
     // edit every text is unchanged, and the controls are not touched at all.
     const std::pair<QLineEdit*, const QString*> lines[] = {{nameEdit_, &name_},
@@ -174,9 +192,15 @@ void CPage1::OnSync(int what) {
     if (!anyDiffers) return;
     const CFillGuard guard(this);
     for (const auto& [edit, text] : lines) {
-        if (edit->text() != *text) edit->setText(*text);
+        if (edit->text() == *text) continue;
+        // Raised first: QLineEdit cuts a text longer than its maximum.
+        FitMaxLength(edit, int(text->size()));
+        edit->setText(*text);
     }
-    if (descriptionDiffers) descriptionEdit_->setPlainText(description_);
+    if (descriptionDiffers) {
+        descriptionEdit_->setPlainText(description_);
+        descriptionShown_ = description_;
+    }
 }
 
 void CPage1::OnTabChanged() {

@@ -38,6 +38,8 @@ protected:
 
 private:
     void ControlsToMembers();
+    // Model members → controls, leaving unchanged texts (and the caret in them) alone.
+    void FillControls();
     void WriteMembers(CSkin* skin) const;
     void RunCheck();
 
@@ -49,6 +51,8 @@ private:
     QPlainTextEdit* descriptionEdit_;
     QPushButton* publishButton_;
     QString name_, version_, author_, email_, account_, description_;
+    // The description as last accepted, to refuse a keystroke that takes it past the limit.
+    QString descriptionShown_;
     bool armed_ = false;
 };
 

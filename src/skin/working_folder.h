@@ -23,12 +23,14 @@ std::wstring CreateWorkingFolder(const std::wstring& tempFolder);
 // private folder, made when missing. Empty on failure.
 std::wstring ProcessTempFolder(const std::wstring& tempFolder);
 
-// Removes, inside the private folder below `tempFolder`, the working folders and New folders whose
-// process no longer runs. Returns how many were removed.
+// Removes, inside the private folder below `tempFolder`, the working folders and New folders no process
+// uses any more: each folder made here is locked (a "<folder>.lock" file beside it) until it is deleted or
+// its process ends, so a folder in use is never removed, even when the process id in its name has been
+// reused. Returns how many were removed.
 int RemoveStaleWorkingFolders(const std::wstring& tempFolder);
 
 // Deletes the folder with everything in it; symbolic links are removed, never followed. Failures leave
-// the rest in place. True when nothing is left.
+// the rest in place. True when nothing is left; the folder's lock, when this process holds it, goes too.
 bool DeleteFolderTree(const std::wstring& folder);
 
 }  // namespace zuno

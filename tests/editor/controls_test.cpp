@@ -407,15 +407,26 @@ void ControlsTest::fileDialogsStartWhereTheLastChoiceWas() {
     file.close();
     CQtDialogProvider provider;
     CFileDialogAnswer answer;
-    // The first dialog starts in the fallback; choosing a file there moves the next dialogs to its folder.
+    // The first dialog starts in the fallback. Choosing a file is not remembered by the dialog: the editor
+    // remembers a folder only once it opened or wrote a file there.
     answer.Arm(skin);
     QCOMPARE(provider.ChooseOpenFile(nullptr, QStringLiteral("Brimo输入法皮肤(*.qsk)")), skin);
     QCOMPARE(answer.startedIn, fallback);
+    QCOMPARE(FileDialogStartFolder(), fallback);
+    RememberFileDialogChoice(skin);
     QCOMPARE(FileDialogStartFolder(), skins.path());
     answer.Arm(QString());
-    QCOMPARE(provider.ChooseSaveFile(nullptr, QStringLiteral("png文件(*.png)"), QStringLiteral("aExport")),
+    QCOMPARE(provider.ChooseSaveFile(nullptr, QStringLiteral("png文件(*.png)"), QString(),
+                                     QStringLiteral("aExport")),
              QString());
     QCOMPARE(answer.startedIn, skins.path());
+    // A save dialog given a folder (the document's) starts there.
+    QTemporaryDir other;
+    answer.Arm(QString());
+    QCOMPARE(
+        provider.ChooseSaveFile(nullptr, QStringLiteral("png文件(*.png)"), other.path(), QStringLiteral("a")),
+        QString());
+    QCOMPARE(answer.startedIn, other.path());
     // A cancelled dialog remembers nothing; a folder that is gone is not offered again.
     QCOMPARE(FileDialogStartFolder(), skins.path());
     QVERIFY(skins.remove());

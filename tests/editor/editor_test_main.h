@@ -40,6 +40,7 @@ inline int RunQtTest(QObject* test, int argc, char** argv) {
             QByteArray("ZUNO_TEST_RUN_") + QByteArray::number(QCoreApplication::applicationPid()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    editor::InstallQtTranslations();
     editor::ApplyEditorFont();
     editor::ApplyEditorStyle();
     return QTest::qExec(test, argc, argv);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -15,7 +16,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,8 +48,10 @@ public:
         calls << QStringLiteral("open ") + filter;
         return openAnswer;
     }
-    QString ChooseSaveFile(QWidget*, const QString& filter, const QString& suggested) override {
+    QString ChooseSaveFile(QWidget*, const QString& filter, const QString& startFolder,
+                           const QString& suggested) override {
         calls << QStringLiteral("save %1 %2").arg(filter, suggested);
+        saveStartedIn = startFolder;
         return saveAnswer;
     }
     bool AskSaveChanges(QWidget*) override {
@@ -76,6 +81,7 @@ public:
     QString openAnswer;
     QString saveAnswer;
     QString printTo;
+    QString saveStartedIn;
     bool saveChangesAnswer = false;
     ExitChoice exitAnswer;
 };
@@ -88,6 +94,33 @@ QString MakeOtherSkin(const QString& folder, const QString& name) {
     skin.info.name = name.toStdWString();
     const QString path = folder + QStringLiteral("/") + name + QStringLiteral(".qsk");
     return SUCCEEDED(skin.Save(path.toStdWString())) ? path : QString();
+}
+
+// Writes `entries` (name → text) as a ZIP with Python's zipfile.
+bool WriteZip(const QString& path, const QMap<QString, QByteArray>& entries) {
+    QStringList args{
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                       "for i in range(2, len(sys.argv), 2): z.writestr(sys.argv[i], sys.argv[i + 1])\n"
+                       "z.close()\n"),
+        path};
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        args << it.key() << QString::fromUtf8(it.value());
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), args);
+    return python.waitForFinished(20000) && python.exitCode() == 0;
+}
+
+// The built-in default skin as a package file, as New starts from it.
+QString CopyOfDefaultPackage(const QString& folder, const QString& name) {
+    CSkin skin;
+    std::wstring temp;
+    if (FAILED(skin.NewFromDefault(folder.toStdWString(), &temp))) return {};
+    const QString path = folder + QStringLiteral("/") + name;
+    return QFile::copy(QString::fromStdWString(temp).replace(QLatin1Char('\\'), QLatin1Char('/')), path)
+               ? path
+               : QString();
 }
 
 QStringList Tips(const CMainFrame& frame) {
@@ -103,7 +136,13 @@ class FrameTest : public QObject {
 private slots:
     void init();
     void cleanup();
-    void startsOnTheDefaultSkinAndCtrlSSavesWithoutAsking();
+    void startsOnTheDefaultSkinAndCtrlSAsksForAName();
+    void exitAndSaveOnANewSkinCancelledKeepsTheEditor();
+    void longTextsSurviveOpenSaveAndTyping();
+    void packagesWithoutSkinXmlAreRefusedEveryWay();
+    void tipAndFieldsFollowOpenAndSave();
+    void fileDialogsStartInTheDocumentsFolder();
+    void qtDialogsSpeakChinese();
     void openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile();
     void exitQuestionKeepsOrSavesAndCloses();
     void dropOpensTheFirstSkinOrReportsFailure();
@@ -180,23 +219,254 @@ void FrameTest::Type(QWidget* edit, const QString& text) {
     QCoreApplication::processEvents();
 }
 
-void FrameTest::startsOnTheDefaultSkinAndCtrlSSavesWithoutAsking() {
+void FrameTest::startsOnTheDefaultSkinAndCtrlSAsksForAName() {
     CMainFrame* frame = StartFrame();
     QVERIFY(frame);
-    QCOMPARE(frame->DocumentPath().section(QLatin1Char('/'), -1), QStringLiteral("ZUNOSkinEditor_Tmp.qsk"));
+    // A new skin has no file of the user's: the temporary package behind it is not the document.
+    QCOMPARE(frame->DocumentPath(), QString());
     QVERIFY(!frame->IsModified());
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Brimo输入法皮肤编辑器[*]"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("未命名[*] — Brimo输入法皮肤编辑器"));
     QCOMPARE(frame->HintText(), QStringLiteral("皮肤名称、作者、说明为必填项（需要修改初始值）"));
     auto* name = frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
     QTRY_COMPARE(name->text(), QStringLiteral("默认皮肤"));
-    QVERIFY(QFile::remove(frame->DocumentPath()));
+    // Ctrl+S asks for a name; cancelled, nothing is written and nothing is remembered.
     QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(QFileInfo::exists(frame->DocumentPath()));
+    QCOMPARE(dialogs_.calls, QStringList{"save Brimo输入法皮肤(*.qsk) 默认皮肤"});
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(frame->RecentFiles(), QStringList());
+    QCOMPARE(frame->DocumentPath(), QString());
+    // Named, the skin is saved there; the title and the recent files name it and the status bar says so.
+    dialogs_.saveAnswer = dir_->filePath(QStringLiteral("first"));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    const QString saved = dir_->filePath(QStringLiteral("first.qsk"));
+    QVERIFY(QFileInfo::exists(saved));
+    QCOMPARE(frame->DocumentPath(), saved);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("first.qsk[*] — Brimo输入法皮肤编辑器"));
+    QCOMPARE(frame->RecentFiles(), QStringList{QFileInfo(saved).absoluteFilePath()});
+    QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("已保存到 %1").arg(saved));
+    // From now on Ctrl+S writes the file without asking.
+    dialogs_.calls.clear();
+    QVERIFY(QFile::remove(saved));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(saved));
     QCOMPARE(dialogs_.calls, QStringList());
     // The menus carry the texts and shortcuts users know.
     QStringList menus;
-    for (QAction* a : frame->menuBar()->actions()) menus << a->text();
+    QMap<QString, QKeySequence> shortcuts;
+    for (QAction* a : frame->menuBar()->actions()) {
+        menus << a->text();
+        for (QAction* item : a->menu()->actions()) shortcuts[item->text()] = item->shortcut();
+    }
     QCOMPARE(menus, (QStringList{"&文件", "&查看", "&帮助"}));
+    QCOMPARE(shortcuts.value(QStringLiteral("另存为...")), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(shortcuts.value(QStringLiteral("退出")), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+void FrameTest::exitAndSaveOnANewSkinCancelledKeepsTheEditor() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("Someone"));
+    QTRY_VERIFY(frame->IsModified());
+    // "退出并保存" asks for a name; cancelling that keeps the editor open with the work.
+    dialogs_.exitAnswer = {true, true};
+    frame->close();
+    QVERIFY(frame->isVisible());
+    QVERIFY(frame->IsModified());
+    QCOMPARE(dialogs_.calls, (QStringList{"CDlgCheckExit", "save Brimo输入法皮肤(*.qsk) 默认皮肤"}));
+    // New and Open asked to save first are cancelled the same way.
+    dialogs_.calls.clear();
+    dialogs_.saveChangesAnswer = true;
+    frame->New();
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.author), QStringLiteral("Someone"));
+    const QString other = MakeOtherSkin(dir_->path(), QStringLiteral("Other"));
+    QVERIFY(!frame->OpenWithPrompt(other));
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.author), QStringLiteral("Someone"));
+    QVERIFY(frame->IsModified());
+    QCOMPARE(dialogs_.calls.count(QStringLiteral("CDlgSave")), 2);
+    // Named this time: saved, then closed.
+    dialogs_.saveAnswer = dir_->filePath(QStringLiteral("kept.qsk"));
+    frame->close();
+    QVERIFY(!frame->isVisible());
+    CSkin reread;
+    QCOMPARE(reread.Open(dialogs_.saveAnswer.toStdWString()), S_OK);
+    QCOMPARE(QString::fromStdWString(reread.info.author), QStringLiteral("Someone"));
+}
+
+void FrameTest::longTextsSurviveOpenSaveAndTyping() {
+    const QString longName(70, QChar(0x540D));  // 名
+    const QString longDescription(200, QLatin1Char('d'));
+    QString path;
+    {
+        CSkin skin;
+        std::wstring temp;
+        QVERIFY(SUCCEEDED(skin.NewFromDefault(dir_->path().toStdWString(), &temp)));
+        skin.info.name = longName.toStdWString();
+        skin.info.description = longDescription.toStdWString();
+        skin.info.author = L"Writer";
+        path = dir_->filePath(QStringLiteral("long.qsk"));
+        QVERIFY(SUCCEEDED(skin.Save(path.toStdWString())));
+    }
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    QVERIFY(frame->OpenWithPrompt(path));
+    auto* name = frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    auto* description = frame->findChild<QPlainTextEdit*>(QStringLiteral("descriptionEdit"));
+    QTRY_COMPARE(name->text(), longName);
+    QCOMPARE(description->toPlainText(), longDescription);
+    // Saved without a change: whole.
+    QVERIFY(frame->SaveTo(path));
+    {
+        CSkin reread;
+        QCOMPARE(reread.Open(path.toStdWString()), S_OK);
+        QCOMPARE(QString::fromStdWString(reread.info.name), longName);
+        QCOMPARE(QString::fromStdWString(reread.info.description), longDescription);
+    }
+    // A keystroke that shortens the description keeps the rest; one that lengthens it past the limit is
+    // refused, and so is a character typed into the over-long name.
+    description->setFocus();
+    QTextCursor cursor = description->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    description->setTextCursor(cursor);
+    QTest::keyClick(description, Qt::Key_Backspace);
+    QTRY_COMPARE(frame->GetSkin()->info.description, std::wstring(199, L'd'));
+    QTest::keyClick(description, Qt::Key_X);
+    QCOMPARE(description->toPlainText(), QString(199, QLatin1Char('d')));
+    name->setFocus();
+    name->end(false);
+    QTest::keyClick(name, Qt::Key_Z);
+    QCOMPARE(name->text(), longName);
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.name), longName.left(69));
+    QVERIFY(frame->SaveTo(path));
+    CSkin reread;
+    QCOMPARE(reread.Open(path.toStdWString()), S_OK);
+    QCOMPARE(QString::fromStdWString(reread.info.name), longName.left(69));
+    QCOMPARE(reread.info.description, std::wstring(199, L'd'));
+}
+
+void FrameTest::packagesWithoutSkinXmlAreRefusedEveryWay() {
+    const QString noSkin = dir_->filePath(QStringLiteral("noskin.qsk"));
+    QVERIFY(WriteZip(noSkin, {{QStringLiteral("candidate.xml"), "<candidate/>"},
+                              {QStringLiteral("readme.txt"), "not a skin"}}));
+    const QString missing = dir_->filePath(QStringLiteral("missing.qsk"));
+    // --open: the message, then the default skin.
+    frame_ = std::make_unique<CMainFrame>(noSkin);
+    frame_->show();
+    QTRY_VERIFY(frame_->GetSkin());
+    CMainFrame* frame = frame_.get();
+    QCOMPARE(
+        dialogs_.calls,
+        (QStringList{QStringLiteral("message 文件打开失败：%1\n不是皮肤包：其中没有可读的 skin.xml / 错误")
+                         .arg(noSkin)}));
+    QCOMPARE(frame->DocumentPath(), QString());
+    QCOMPARE(frame->RecentFiles(), QStringList());
+    // Open and a recent entry: refused the same way; the open skin keeps its work and its mark.
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Work"));
+    QTRY_VERIFY(frame->IsModified());
+    const auto expectRefused = [&](const QString& path, const QString& why) {
+        QCOMPARE(dialogs_.calls,
+                 (QStringList{QStringLiteral("message 文件打开失败：%1\n%2 / 错误").arg(path, why)}));
+        QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("Work"));
+        QVERIFY(frame->IsModified());
+        QCOMPARE(frame->DocumentPath(), QString());
+        QCOMPARE(frame->RecentFiles(), QStringList());
+    };
+    dialogs_.calls.clear();
+    dialogs_.openAnswer = noSkin;
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs_.calls.takeFirst(), QStringLiteral("open Brimo输入法皮肤(*.qsk)"));
+    expectRefused(noSkin, QStringLiteral("不是皮肤包：其中没有可读的 skin.xml"));
+    dialogs_.calls.clear();
+    QVERIFY(!frame->OpenWithPrompt(missing));
+    expectRefused(missing, QStringLiteral("文件或文件夹不存在"));
+    dialogs_.calls.clear();
+    QVERIFY(!frame->OpenWithPrompt(dir_->path()));
+    expectRefused(dir_->path(), QStringLiteral("这是一个文件夹，不是皮肤包"));
+    // The recent list offers only what opened; an entry whose file became a non-skin is refused too.
+    const QString good = MakeOtherSkin(dir_->path(), QStringLiteral("Good"));
+    dialogs_.saveChangesAnswer = false;
+    QVERIFY(frame->OpenWithPrompt(good));
+    QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("已打开 %1").arg(good));
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Work2"));
+    QTRY_VERIFY(frame->IsModified());
+    QVERIFY(QFile::remove(good));
+    QVERIFY(QFile::copy(noSkin, good));
+    dialogs_.calls.clear();
+    QAction* recent = frame->findChild<QMenu*>(QStringLiteral("recentMenu"))->actions().value(0);
+    QVERIFY(recent);
+    recent->trigger();
+    QCOMPARE(
+        dialogs_.calls,
+        (QStringList{QStringLiteral("message 文件打开失败：%1\n不是皮肤包：其中没有可读的 skin.xml / 错误")
+                         .arg(good)}));
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("Work2"));
+    QVERIFY(frame->IsModified());
+    QCOMPARE(frame->DocumentPath(), good);
+}
+
+void FrameTest::tipAndFieldsFollowOpenAndSave() {
+    const QString complete = dir_->filePath(QStringLiteral("complete.qsk"));
+    {
+        CSkin skin;
+        std::wstring temp;
+        QVERIFY(SUCCEEDED(skin.NewFromDefault(dir_->path().toStdWString(), &temp)));
+        skin.info.name = L"完整";
+        skin.info.author = L"Author";
+        skin.info.description = L"Described";
+        QVERIFY(SUCCEEDED(skin.Save(complete.toStdWString())));
+    }
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    // Arm the check (it starts with the first tab change); the default skin's texts show the tip.
+    frame->Panel()->Tabs()->setCurrentIndex(1);
+    frame->Panel()->Tabs()->setCurrentIndex(0);
+    QCOMPARE(Tips(*frame), QStringList{"【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）"});
+    QVERIFY(frame->OpenWithPrompt(complete));
+    QTRY_COMPARE(Tips(*frame), QStringList());
+    frame->New();
+    QTRY_COMPARE(Tips(*frame), QStringList{"【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）"});
+    // After a save the fields show what was saved: the format's version, not what was typed.
+    auto* version = frame->findChild<QLineEdit*>(QStringLiteral("versionEdit"));
+    Type(version, QStringLiteral("7.7"));
+    QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.version), QStringLiteral("7.7"));
+    QVERIFY(frame->SaveTo(dir_->filePath(QStringLiteral("saved.qsk"))));
+    QTRY_COMPARE(version->text(), QString::fromStdWString(frame->GetSkin()->info.version));
+    QCOMPARE(version->text(), QStringLiteral("2.0.0.1"));
+    QCOMPARE(Tips(*frame), QStringList{"【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）"});
+}
+
+void FrameTest::fileDialogsStartInTheDocumentsFolder() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    // A new skin: the last folder chosen, else Documents (what FileDialogStartFolder gives).
+    frame->SaveAs();
+    QCOMPARE(dialogs_.saveStartedIn, FileDialogStartFolder());
+    QDir(dir_->path()).mkpath(QStringLiteral("docs"));
+    const QString there = dir_->filePath(QStringLiteral("docs/a.qsk"));
+    dialogs_.saveAnswer = there;
+    frame->SaveAs();
+    QCOMPARE(frame->DocumentPath(), there);
+    QCOMPARE(FileDialogStartFolder(), dir_->filePath(QStringLiteral("docs")));
+    // Save As and Export start in the document's folder.
+    dialogs_.saveAnswer.clear();
+    frame->SaveAs();
+    QCOMPARE(dialogs_.saveStartedIn, dir_->filePath(QStringLiteral("docs")));
+    frame->ExportPreview();
+    QCOMPARE(dialogs_.saveStartedIn, dir_->filePath(QStringLiteral("docs")));
+    // A folder where a save failed is not remembered; the message says why.
+    QDir(dir_->path()).mkpath(QStringLiteral("bad/x.qsk"));
+    dialogs_.calls.clear();
+    QVERIFY(!frame->SaveTo(dir_->filePath(QStringLiteral("bad/x.qsk"))));
+    QCOMPARE(dialogs_.calls, (QStringList{QStringLiteral("message 皮肤保存失败：%1\n这是一个文件夹 / 错误")
+                                              .arg(dir_->filePath(QStringLiteral("bad/x.qsk")))}));
+    QCOMPARE(FileDialogStartFolder(), dir_->filePath(QStringLiteral("docs")));
+    QCOMPARE(frame->DocumentPath(), there);
+}
+
+void FrameTest::qtDialogsSpeakChinese() {
+    // Qt's own buttons and dialogs use its Chinese translations next to the Chinese menus.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QStringLiteral("File &name:"));
 }
 
 void FrameTest::openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile() {
@@ -204,8 +474,6 @@ void FrameTest::openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile() {
     QVERIFY(!other.isEmpty());
     CMainFrame* frame = StartFrame();
     QVERIFY(frame);
-    const QString tempPackage = frame->DocumentPath();
-    const QDateTime written = QFileInfo(tempPackage).lastModified();
     Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Edited"));
     QTRY_VERIFY(frame->IsModified());
     QVERIFY(frame->isWindowModified());
@@ -216,15 +484,15 @@ void FrameTest::openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile() {
     QCOMPARE(frame->DocumentPath(), other);
     QVERIFY(!frame->IsModified());
     QTRY_COMPARE(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->text(), QStringLiteral("Other"));
-    QCOMPARE(QFileInfo(tempPackage).lastModified(), written);
-    QCOMPARE(frame->RecentFiles().value(0), QFileInfo(other).absoluteFilePath());
+    QCOMPARE(frame->RecentFiles(), QStringList{QFileInfo(other).absoluteFilePath()});
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Other.qsk[*] — Brimo输入法皮肤编辑器"));
 }
 
 void FrameTest::exitQuestionKeepsOrSavesAndCloses() {
     CMainFrame* frame = StartFrame();
     QVERIFY(frame);
-    const QString path = frame->DocumentPath();
-    // Without changes the editor closes without asking.
+    const QString path = MakeOtherSkin(dir_->path(), QStringLiteral("Exiting"));
+    QVERIFY(frame->OpenWithPrompt(path));
     Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("Someone"));
     QTRY_VERIFY(frame->IsModified());
     dialogs_.exitAnswer = {false, true};  // "取消"
@@ -267,7 +535,9 @@ void FrameTest::dropOpensTheFirstSkinOrReportsFailure() {
     QCOMPARE(frame->DocumentPath(), skin);
     QCOMPARE(dialogs_.calls, QStringList());
     drop({text});
-    QCOMPARE(dialogs_.calls, QStringList{"message 文件打开失败 / 错误"});
+    QCOMPARE(dialogs_.calls,
+             QStringList{
+                 QStringLiteral("message 文件打开失败：%1\n不是皮肤包，或 ZIP 文件已损坏 / 错误").arg(text)});
     QCOMPARE(frame->DocumentPath(), skin);
 }
 
@@ -285,7 +555,11 @@ void FrameTest::aFailedOpenKeepsTheOpenSkin() {
     const QString before = frame->DocumentPath();
     dialogs_.saveChangesAnswer = false;
     QVERIFY(!frame->OpenWithPrompt(broken));
-    QCOMPARE(dialogs_.calls, (QStringList{"CDlgSave", "message 文件打开失败 / 错误"}));
+    // Refused before the question: nothing to decide about the open skin.
+    QCOMPARE(
+        dialogs_.calls,
+        QStringList{
+            QStringLiteral("message 文件打开失败：%1\n不是皮肤包，或 ZIP 文件已损坏 / 错误").arg(broken)});
     QVERIFY(frame->GetSkin());
     QCOMPARE(frame->DocumentPath(), before);
     QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("Kept"));
@@ -382,7 +656,7 @@ void FrameTest::skinInfoTipsFollowTheRequiredFields() {
     QCOMPARE(Tips(*frame), QStringList());
     QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.version), QStringLiteral("9.9"));
     QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.email), QStringLiteral("me@example.org"));
-    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.account), QString(32, QLatin1Char('a')));
+    QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.account), QString(32, QLatin1Char('a')));
     Type(description, QString(200, QLatin1Char('d')));
     QTRY_COMPARE(frame->GetSkin()->info.description.size(), size_t(128));
 }
@@ -390,8 +664,8 @@ void FrameTest::skinInfoTipsFollowTheRequiredFields() {
 void FrameTest::savedPackageHoldsTheTypedTexts() {
     CMainFrame* frame = StartFrame();
     QVERIFY(frame);
-    const QString original = dir_->filePath(QStringLiteral("original.qsk"));
-    QVERIFY(QFile::copy(frame->DocumentPath(), original));
+    const QString original = CopyOfDefaultPackage(dir_->path(), QStringLiteral("original.qsk"));
+    QVERIFY(!original.isEmpty());
     Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("晨光"));
     Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("设计师"));
     Type(frame->findChild<QPlainTextEdit*>(QStringLiteral("descriptionEdit")),
@@ -591,12 +865,20 @@ void FrameTest::ctrlPPrintsWhatTheViewShows() {
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
-    // The page holds one picture of the view at the view's own pixel size (scaled on the page), so what
-    // is printed is the grab of the view, previews included, not an outline.
+    // The page holds one picture of the view, enlarged by whole pixels so that it stays sharp on paper (at
+    // least 300 dpi for the 1/96 inch a view pixel takes, less when shrunk to the page), stored lossless.
     const QSize view = frame->View()->size() * frame->View()->devicePixelRatioF();
-    const QByteArray width = "/Width " + QByteArray::number(view.width());
-    const QByteArray height = "/Height " + QByteArray::number(view.height());
-    QVERIFY2(bytes.contains(width) && bytes.contains(height), "the view's picture is not on the page");
+    int factor = 0;
+    for (int k = 2; k <= 8 && factor == 0; ++k) {
+        if (bytes.contains("/Width " + QByteArray::number(view.width() * k)) &&
+            bytes.contains("/Height " + QByteArray::number(view.height() * k)))
+            factor = k;
+    }
+    QVERIFY2(factor > 0, "the view's picture is not on the page, enlarged by whole pixels");
+    QVERIFY2(!bytes.contains("/DCTDecode"), "the picture is stored as JPEG");
+    // The picture is at most as wide as the page: 8.5 inches (Letter) or 8.27 (A4), so factor × width pixels
+    // over that many inches is the least resolution.
+    QVERIFY2(view.width() * factor / 8.5 >= 300, qPrintable(QString::number(factor)));
 }
 
 void FrameTest::printPreviewShowsOnePage() {
@@ -605,11 +887,13 @@ void FrameTest::printPreviewShowsOnePage() {
     // The real provider: a print preview dialog whose page is rendered from the view; closed once seen.
     CQtDialogProvider real;
     int pages = -1;
+    QSize shown;
     QTimer::singleShot(0, [&] {
         for (int i = 0; i < 200 && pages < 0; ++i) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
                 if (!dialog || !dialog->isVisible()) continue;
+                shown = dialog->size();
                 auto* widget = dialog->findChild<QPrintPreviewWidget*>();
                 if (widget) {
                     widget->updatePreview();
@@ -626,6 +910,8 @@ void FrameTest::printPreviewShowsOnePage() {
         frame->View()->Render(painter, painter.viewport());
     });
     QCOMPARE(pages, 1);
+    // Opened at three quarters of the screen, large enough to see the page.
+    QCOMPARE(shown, frame->screen()->availableGeometry().size() * 3 / 4);
 }
 
 void FrameTest::exportPreviewWritesTheCanvasWhereChosen() {

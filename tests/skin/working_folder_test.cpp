@@ -97,7 +97,9 @@ TEST(WorkingFolderTest, FoldersOfEndedProcessesAreRemoved) {
     const std::string childPid = std::to_string(child);
     int childFolders = 0;
     for (const auto& entry : fs::directory_iterator(root)) {
-        if (entry.path().filename().string().find("-" + childPid) != std::string::npos) ++childFolders;
+        if (entry.is_directory() &&
+            entry.path().filename().string().find("-" + childPid) != std::string::npos)
+            ++childFolders;
     }
     ASSERT_EQ(childFolders, 2);
 
@@ -108,6 +110,64 @@ TEST(WorkingFolderTest, FoldersOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::is_directory(Native(ours)));
     EXPECT_TRUE(fs::is_directory(Native(oursNew)));
     EXPECT_TRUE(fs::is_directory(root / "not-ours"));
+}
+
+// The process id in a folder's name is only a hint: the folder's lock says whether a process still uses it.
+// A live editor's folder stays even when its name carries the id of an ended process (ids are reused, and
+// an editor in another process id namespace looks ended); an ended editor's folder goes even when its id
+// now belongs to a running process.
+TEST(WorkingFolderTest, TheLockNotTheProcessIdDecidesWhatIsStale) {
+    testsupport::TempDir temp;
+    const fs::path root = Native(zuno::PrivateSkinFolder(temp.WPath()));
+    // Renames a folder and its lock file so that the name carries `pid` instead of the maker's id.
+    const auto renameTo = [&](const fs::path& folder, pid_t maker, pid_t pid) {
+        std::string name = folder.filename().string();
+        const std::string from = "-" + std::to_string(maker);
+        name.replace(name.find(from), from.size(), "-" + std::to_string(pid));
+        fs::rename(folder, root / name);
+        fs::rename(folder.string() + ".lock", (root / name).string() + ".lock");
+        return root / name;
+    };
+    // The id of a process that has ended.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        // A running editor: makes its folders, says where, and waits until told to end.
+        const std::string folder = win32::ToNativePath(zuno::CreateWorkingFolder(temp.WPath())) + "\n";
+        if (::write(fromChild[1], folder.data(), folder.size()) != static_cast<ssize_t>(folder.size()))
+            ::_exit(1);
+        char c;
+        (void)::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char buffer[4096] = {};
+    ssize_t got = 0;
+    while (got < 1 || buffer[got - 1] != '\n') {
+        const ssize_t n = ::read(fromChild[0], buffer + got, sizeof buffer - 1 - got);
+        ASSERT_GT(n, 0);
+        got += n;
+    }
+    const fs::path inUse = renameTo(fs::path(std::string(buffer, got - 1)), live, ended);
+
+    EXPECT_EQ(zuno::RemoveStaleWorkingFolders(temp.WPath()), 0);
+    EXPECT_TRUE(fs::is_directory(inUse));
+
+    // The editor ends; its folder now carries the id of a process that runs (this one's parent).
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    const fs::path left = renameTo(inUse, ended, ::getppid());
+    EXPECT_EQ(zuno::RemoveStaleWorkingFolders(temp.WPath()), 1);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(left.string() + ".lock"));
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
 TEST(WorkingFolderTest, DeletingATreeNeverFollowsLinks) {

@@ -65,6 +65,8 @@ PFN_GetLogController2 LogControllerEntry() {
 }
 
 void LogCategoryV(int level, const wchar_t* category, const wchar_t* format, va_list args) {
+    // Logging a failure must not change what the caller then reports about it.
+    const CPreserveLastError keep;
     if (!BindLogLibrary(false) || Binding().xlogv == nullptr) return;
     va_list copy;
     va_copy(copy, args);
@@ -87,6 +89,7 @@ void LogCategory(int level, const wchar_t* category, const wchar_t* format, ...)
 }
 
 void AddLogIndent(int delta) {
+    const CPreserveLastError keep;
     if (!BindLogLibrary(false) || Binding().addIndent == nullptr) return;
     Binding().addIndent(delta);
 }

@@ -16,6 +16,9 @@
 
 namespace {
 thread_local DWORD t_lastError = 0;
+// The C library's code behind the last error, when it came from one: several codes share one Windows
+// code (EACCES and EROFS are both "access denied"), and a message to the user tells them apart.
+thread_local int t_lastErrno = 0;
 
 std::mutex& TickMutex() {
     static std::mutex m;
@@ -37,7 +40,18 @@ DebugOutputSink& Sink() {
 }  // namespace
 
 DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+void SetLastError(DWORD error) {
+    // Code that saves and restores the last error around its own calls keeps the errno behind it too.
+    if (error != t_lastError) t_lastErrno = 0;
+    t_lastError = error;
+}
+int GetLastErrno() { return t_lastErrno; }
+
+CPreserveLastError::CPreserveLastError() : error_(t_lastError), errno_(t_lastErrno) {}
+CPreserveLastError::~CPreserveLastError() {
+    t_lastError = error_;
+    t_lastErrno = errno_;
+}
 
 DWORD SetLastErrorFromErrno(int err) {
     DWORD e = ERROR_INVALID_PARAMETER;
@@ -73,6 +87,7 @@ DWORD SetLastErrorFromErrno(int err) {
             break;
     }
     t_lastError = e;
+    t_lastErrno = err;
     return e;
 }
 

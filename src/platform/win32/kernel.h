@@ -14,6 +14,24 @@ DWORD GetLastError();
 void SetLastError(DWORD error);
 // Sets the last error from the C library's errno and returns it.
 DWORD SetLastErrorFromErrno(int err);
+// The errno given to the last SetLastErrorFromErrno of this thread; 0 once SetLastError changed the last
+// error (setting it to the value it has keeps the errno), or when the last error did not come from the C
+// library.
+int GetLastErrno();
+
+// Keeps the calling thread's last error, and the errno behind it, across calls that may change them
+// (logging: a failure is logged before its caller reads why it failed).
+class CPreserveLastError {
+public:
+    CPreserveLastError();
+    ~CPreserveLastError();
+    CPreserveLastError(const CPreserveLastError&) = delete;
+    CPreserveLastError& operator=(const CPreserveLastError&) = delete;
+
+private:
+    DWORD error_;
+    int errno_;
+};
 
 // A critical section is a recursive mutex.
 struct CRITICAL_SECTION {

@@ -1,6 +1,7 @@
 // The facade with no logging library anywhere: the program goes on and the built-in logger reports it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ TEST(LogWithoutLibrary, EveryCallTriesToLoadAndReportsTheFailure) {
     EXPECT_EQ(Field(line, L"pname"), L"\"test_log_without_library\"");
     EXPECT_EQ(out.lines.back().find(L"GetLogController Failed") != std::wstring::npos, true);
     EXPECT_EQ(LoadFailures(out), 4u);
+}
+
+// A failure is logged before its caller reports why it failed: the failed load of the library must not
+// replace the caller's last error (nor the C library's code behind it).
+TEST(LogWithoutLibrary, LoggingKeepsTheCallersLastError) {
+    SetLogLibraryRetryInterval(std::chrono::milliseconds(0));
+    CapturedDebugOutput out;
+    SetLastErrorFromErrno(EROFS);
+    Log(LOG_LEVEL_SYSTEM_ERROR, L"cannot write");
+    { TraceScope trace(L"Scope"); }
+    ASSERT_GE(LoadFailures(out), 2u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetLastErrno(), EROFS);
 }
 
 TEST(LogWithoutLibrary, CallsWithinTheRetryIntervalDoNotTryAgain) {
