@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+#include "skin/skin_edit.h"
 
 class CSkin;
 
@@ -23,6 +26,10 @@ public:
     virtual bool ShowCoordinates() const = 0;
     // The path of the open package (empty before the first save of a new skin).
     virtual QString DocumentPath() const { return {}; }
+    // Applies an edit of the open skin as one undoable step (merged with the previous step when both
+    // change the same field). The default applies it without history. False when it failed (nothing
+    // changed).
+    virtual bool PushEdit(std::unique_ptr<skinedit::CSkinEdit> edit);
 };
 
 }  // namespace editor

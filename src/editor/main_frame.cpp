@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "editor/editor_view.h"
 #include "editor/page.h"
 #include "editor/skin_info_page.h"
+#include "editor/undo_command.h"
 #include "editor/view_right.h"
 #include "imaging/png_writer.h"
 #include "package/format/skin_header.h"
@@ -123,6 +125,9 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
     : QMainWindow(parent), skin_(std::make_unique<CSkin>()) {
     setObjectName(QStringLiteral("mainFrame"));
     UpdateTitle();
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setObjectName(QStringLiteral("undoStack"));
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { UpdateModified(); });
     setMinimumSize(kMinWidth, kMinHeight);
     setAcceptDrops(true);
 
@@ -171,7 +176,10 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
         Qt::QueuedConnection);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The stack says "clean" as it goes, after this window has gone as far as its own state is concerned.
+    QObject::disconnect(undoStack_, nullptr, this, nullptr);
+}
 
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&文件"));
@@ -192,6 +200,18 @@ void CMainFrame::CreateMenus() {
     QAction* exitAction = file->addAction(QStringLiteral("退出"), this, &CMainFrame::Exit);
     exitAction->setShortcuts(StandardKeys(QKeySequence::Quit, "Ctrl+Q"));
     for (QAction* a : file->actions()) a->setObjectName(a->text());
+
+    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&编辑"));
+    QAction* undo = undoStack_->createUndoAction(this, QStringLiteral("撤销"));
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcuts(StandardKeys(QKeySequence::Undo, "Ctrl+Z"));
+    editMenu->addAction(undo);
+    QAction* redo = undoStack_->createRedoAction(this, QStringLiteral("重做"));
+    redo->setObjectName(QStringLiteral("redoAction"));
+    // Both keys desktops use for redo.
+    redo->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    editMenu->addAction(redo);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&查看"));
     exportAction_ = view->addAction(QStringLiteral("导出预览图"), this, &CMainFrame::ExportPreview);
@@ -227,8 +247,42 @@ void CMainFrame::PostSkinModified() {
 }
 
 void CMainFrame::SetModified(bool modified) {
-    modified_ = modified;
-    setWindowModified(modified);
+    markedModified_ = modified;
+    UpdateModified();
+}
+
+void CMainFrame::UpdateModified() {
+    modified_ = markedModified_ || !undoStack_->isClean();
+    setWindowModified(modified_);
+}
+
+void CMainFrame::MarkSaved(bool clearHistory) {
+    if (clearHistory) {
+        undoStack_->clear();
+    } else {
+        undoStack_->setClean();
+    }
+    SetModified(false);
+}
+
+bool CMainFrame::PushEdit(std::unique_ptr<skinedit::CSkinEdit> edit) {
+    if (!GetSkin() || !edit) return false;
+    // Applied here, so that an edit that fails (and changed nothing) never becomes a step.
+    if (FAILED(edit->Apply(*GetSkin()))) return false;
+    const unsigned parts = edit->Parts();
+    undoStack_->push(new CSkinEditCommand(
+        std::move(edit), [this] { return GetSkin(); }, [this](unsigned touched) { OnSkinEdited(touched); }));
+    OnSkinEdited(parts);
+    return true;
+}
+
+void CMainFrame::OnSkinEdited(unsigned parts) {
+    for (int i = 0; i < CViewRight::kPageCount; ++i) {
+        if (CPage* page = right_->Page(i)) page->OnSkinEdited(parts);
+    }
+    // The information record is drawn by no preview: the panels keep their pictures for it.
+    const int what = (parts & ~unsigned(skinedit::kPartInfo)) != 0 ? kPanelRefresh : kPanelInfoOnly;
+    for (int i = 0; i < CViewRight::kPageCount; ++i) PostPanelSync(view_->GetPanel(i), what);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -278,9 +332,11 @@ void CMainFrame::New() {
     // The default skin goes through a temporary package of the editor's own; that file is not the
     // document's: the new skin has no file until the user names one.
     std::wstring temporaryPackage;
+    // The history speaks of the elements of the skin that goes now.
+    undoStack_->clear();
     skin_->NewFromDefault(tempFolder_, &temporaryPackage);
     SetDocumentPath(QString());
-    SetModified(false);
+    MarkSaved(true);
     ShowPanes();
 }
 
@@ -321,9 +377,11 @@ bool CMainFrame::OpenPath(const QString& path) {
                                : QStringLiteral("皮肤包已损坏或超出大小限制（%1）").arg(ErrorText(hr)));
         return false;
     }
+    // The history speaks of the elements of the skin that goes now.
+    undoStack_->clear();
     skin_ = std::move(fresh);
     SetDocumentPath(path);
-    SetModified(false);
+    MarkSaved(true);
     AddRecentFile(path);
     RememberFileDialogChoice(path);
     ShowPanes();
@@ -361,7 +419,7 @@ bool CMainFrame::SaveTo(const QString& path) {
         return false;
     }
     SetDocumentPath(path);
-    SetModified(false);
+    MarkSaved(false);
     AddRecentFile(path);
     RememberFileDialogChoice(path);
     // The fields show what was saved (the save writes the format's version, for one).

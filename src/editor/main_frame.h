@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QUndoStack;
 
 namespace editor {
 
@@ -41,6 +42,7 @@ public:
     void PostSkinModified() override;
     void SaveAs() override;
     bool ShowCoordinates() const override { return showCoordinates_; }
+    bool PushEdit(std::unique_ptr<skinedit::CSkinEdit> edit) override;
 
     // The file commands.
     void New();
@@ -61,6 +63,7 @@ public:
     QString HintText() const;
     QStringList RecentFiles() const;
 
+    QUndoStack* UndoStack() const { return undoStack_; }
     CZUNOSkinEditorView* View() const { return view_; }
     CViewRight* Panel() const { return right_; }
     QSplitter* Splitter() const { return splitter_; }
@@ -77,7 +80,15 @@ protected:
 private:
     void CreateMenus();
     void UpdateActions();
+    // The explicit mark, for changes that are no step of the undo stack; the window shows the document as
+    // modified while the mark is set or the stack is away from its saved state.
     void SetModified(bool modified);
+    void UpdateModified();
+    // The document is now what is on disk (opened, new or saved): the stack's state is the saved one.
+    void MarkSaved(bool clearHistory);
+    // After an edit was applied or reverted: the pages show the model again and the panels draw what the
+    // edit touched.
+    void OnSkinEdited(unsigned parts);
     void ShowPanes();
     bool OpenPath(const QString& path);
     bool SaveAsChosen();
@@ -99,6 +110,7 @@ private:
     std::wstring tempFolder_;
     QString documentPath_;
     bool modified_ = false;
+    bool markedModified_ = false;
     bool panesShown_ = false;
     bool showCoordinates_ = false;
     bool closeConfirmed_ = false;
@@ -109,6 +121,7 @@ private:
     CViewRight* right_ = nullptr;
     QLabel* hint_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QUndoStack* undoStack_ = nullptr;
     QAction* saveAction_ = nullptr;
     QAction* saveAsAction_ = nullptr;
     QAction* exportAction_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 
 #include "editor/container.h"
 #include "editor/panel_wnd.h"
+#include "editor/simple_splitter_wnd.h"
 
 namespace editor {
 
@@ -32,8 +34,45 @@ void CPage::PostReload() {
         this, [this] { OnReload(); }, Qt::QueuedConnection);
 }
 
-void CPage::PostPanelSync(int what) {
-    if (auto* panel = qobject_cast<CPanelWnd*>(panel_.data())) panel->PostPageSync(what);
+void CPage::PostPanelSync(int what) { editor::PostPanelSync(panel_.data(), what); }
+
+void PostPanelSync(QWidget* panel, int what) {
+    if (auto* single = qobject_cast<CPanelWnd*>(panel)) {
+        single->PostPageSync(what);
+        return;
+    }
+    if (auto* split = qobject_cast<CSimpleSplitterWnd*>(panel)) {
+        for (int i = 0; QWidget* pane = split->GetPane(i); ++i) PostPanelSync(pane, what);
+    }
+}
+
+namespace {
+
+// Takes the undo and redo keys away from the text fields it watches: not claimed by the field, they reach
+// the editor's own shortcuts.
+class CUndoKeyRouter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                key->keyCombination() ==
+                    QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+                key->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void RouteUndoToStack(QWidget* field) {
+    static CUndoKeyRouter* router = new CUndoKeyRouter;
+    field->installEventFilter(router);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) plain->setUndoRedoEnabled(false);
 }
 
 void CPage::NotifyModified() {

@@ -37,6 +37,13 @@ public:
     IContainer* Container() const { return container_; }
     // Called by the property panel when the selected tab changes, before the new page is shown.
     virtual void OnTabChanged() {}
+    // An edit of the skin was applied or reverted (through the undo stack); `parts` are the parts of the
+    // skin it touched (skinedit::SkinPart). The page shows the model again; the frame refreshes the
+    // panels itself.
+    virtual void OnSkinEdited(unsigned parts) {
+        (void)parts;
+        Reload();
+    }
 
     // Queued calls of the protocol.
     void PostSync(int what);
@@ -60,6 +67,13 @@ private:
     IContainer* container_ = nullptr;
     int pendingCommits_ = 0;
 };
+
+// Hands a refresh request to a preview panel: a panel of its own, or each panel of a split panel.
+void PostPanelSync(QWidget* panel, int what);
+
+// Makes the undo and redo keys of a text field go to the editor's undo stack instead of the field's own
+// history, so that typing, undo and redo keep the skin and the field in step.
+void RouteUndoToStack(QWidget* field);
 
 // Blocks the signals of every control on a page while it fills them from the model.
 class CFillGuard {

@@ -76,13 +76,22 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
     layout->addLayout(buttons);
     layout->addStretch();
 
-    // Name, author and description are required, so their edits also re-run the check.
-    for (QLineEdit* checked : {nameEdit_, authorEdit_}) {
-        connect(checked, &QLineEdit::textChanged, this, [this] {
-            PostSync(0);
-            RunCheck();
+    // Every change of a field is one edit of the skin on the undo stack (a run of typing merges into one
+    // step). Name, author and description are required, so their edits also re-run the check.
+    const std::pair<QLineEdit*, SkinInfoField> lines[] = {{nameEdit_, SkinInfoField::Name},
+                                                          {versionEdit_, SkinInfoField::Version},
+                                                          {authorEdit_, SkinInfoField::Author},
+                                                          {emailEdit_, SkinInfoField::Email},
+                                                          {accountEdit_, SkinInfoField::Account}};
+    for (const auto& [edit, field] : lines) {
+        const bool required = field == SkinInfoField::Name || field == SkinInfoField::Author;
+        connect(edit, &QLineEdit::textChanged, this, [this, field = field, required](const QString& text) {
+            PushField(field, text);
+            if (required) RunCheck();
         });
+        RouteUndoToStack(edit);
     }
+    RouteUndoToStack(descriptionEdit_);
     connect(descriptionEdit_, &QPlainTextEdit::textChanged, this, [this] {
         // Typing stops at 128 characters, like the other fields' limit; a longer description the skin
         // already has stays whole, and an edit that does not lengthen it is taken.
@@ -98,12 +107,9 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
             return;
         }
         descriptionShown_ = text;
-        PostSync(0);
+        PushField(SkinInfoField::Description, text);
         RunCheck();
     });
-    for (QLineEdit* plain : {versionEdit_, emailEdit_, accountEdit_}) {
-        connect(plain, &QLineEdit::textChanged, this, [this] { PostSync(0); });
-    }
     connect(publishButton_, &QPushButton::clicked, this, [this] {
         IContainer* container = Container();
         CSkin* skin = container ? container->GetSkin() : nullptr;
@@ -115,14 +121,17 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
 
 void CPage1::Reload() { PostReload(); }
 
-// Before saving: the controls go into the model. Unlike an edit this marks nothing modified, since the
-// save that follows clears the flag and a late notification would set it again.
-void CPage1::Commit() {
-    CSkin* skin = Container() ? Container()->GetSkin() : nullptr;
-    if (!skin) return;
-    ControlsToMembers();
-    WriteMembers(skin);
+// Every keystroke is an edit of the model already: the fields hold nothing the model does not, and a save
+// writes nothing the designer did not change.
+void CPage1::Commit() {}
+
+void CPage1::PushField(SkinInfoField field, const QString& text) {
+    if (IContainer* container = Container()) {
+        container->PushEdit(skinedit::MakeSetInfoField(field, text.toStdWString()));
+    }
 }
+
+void CPage1::OnSkinEdited(unsigned) { PostSync(kSyncAfterEdit); }
 
 void CPage1::showEvent(QShowEvent* event) {
     CPage::showEvent(event);
@@ -138,28 +147,8 @@ void CPage1::ControlsToMembers() {
     description_ = descriptionEdit_->toPlainText();
 }
 
-void CPage1::WriteMembers(CSkin* skin) const {
-    skin->info.name = name_.toStdWString();
-    skin->info.author = author_.toStdWString();
-    skin->info.description = description_.toStdWString();
-    skin->info.email = email_.toStdWString();
-    skin->info.version = version_.toStdWString();
-    skin->info.account = account_.toStdWString();
-}
-
 void CPage1::OnSync(int what) {
     CSkin* skin = Container() ? Container()->GetSkin() : nullptr;
-    if (what == 0) {
-        if (skin) {
-            ControlsToMembers();
-            WriteMembers(skin);
-        }
-        // The refill after the page's own edit: as a reload, but the panel hears that only the
-        // information record changed.
-        PostSync(kSyncAfterEdit);
-        NotifyModified();
-        return;
-    }
     if (skin) {
         SkinInfo info;
         skin->GetSkinInfo(&info);
@@ -170,12 +159,14 @@ void CPage1::OnSync(int what) {
         version_ = QString::fromStdWString(info.version);
         account_ = QString::fromStdWString(info.account);
     }
-    PostPanelSync(what == kSyncAfterEdit ? kPanelInfoOnly : kPanelRefresh);
-    if (CommitPending()) return;
+    // After an edit the frame has told the panels what to draw again.
+    if (what != kSyncAfterEdit) PostPanelSync(kPanelRefresh);
+    // New contents (a new or opened skin, a save, an undo of a required text) are checked again: the tip
+    // follows what is shown. Typing has run the check already, and the other texts do not take part.
+    const bool requiredChanged = nameEdit_->text() != name_ || authorEdit_->text() != author_ ||
+                                 descriptionEdit_->toPlainText() != description_;
     FillControls();
-    // New contents (a new or opened skin, a save) are checked again: the tip follows what is shown. After
-    // the page's own edit the check has run already.
-    if (what != kSyncAfterEdit) RunCheck();
+    if (what != kSyncAfterEdit || requiredChanged) RunCheck();
 }
 
 void CPage1::FillControls() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/page.h"
+#include "package/format/skin_info.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,7 +19,8 @@ public:
     static constexpr int kFieldLimit = 32;
     static constexpr int kDescriptionLimit = 128;
     static constexpr int kTipKey = 100;
-    // The model → controls step queued by the page's own controls → model step.
+    // The model → controls step after an edit was applied or reverted (the panels are refreshed by the
+    // frame).
     static constexpr int kSyncAfterEdit = 2;
 
     explicit CPage1(QWidget* parent = nullptr);
@@ -26,6 +28,7 @@ public:
     void Reload() override;
     void Commit() override;
     void OnTabChanged() override;
+    void OnSkinEdited(unsigned parts) override;
 
     bool ValidationArmed() const { return armed_; }
     // Which required texts are missing: name 1, author 2, description 4.
@@ -40,7 +43,8 @@ private:
     void ControlsToMembers();
     // Model members → controls, leaving unchanged texts (and the caret in them) alone.
     void FillControls();
-    void WriteMembers(CSkin* skin) const;
+    // One edit of the information record, through the frame's undo stack.
+    void PushField(SkinInfoField field, const QString& text);
     void RunCheck();
 
     QLineEdit* nameEdit_;

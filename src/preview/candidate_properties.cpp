@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <string_view>
 
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
@@ -135,6 +136,23 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
     // Fonts, margins and gaps change the layout; a window not yet given an orientation waits for it.
     if (layoutMode_ != 0) Relayout();
     return hr;
+}
+
+HRESULT CCandidateWin::ClearProperty(const char* name) {
+    if (name == nullptr) return S_FALSE;
+    const std::string_view which(name);
+    if (which == "hotSpotH") {
+        hotSpotH_.reset();
+    } else if (which == "hotSpotV") {
+        hotSpotV_.reset();
+    } else if (which == "CandSpace") {
+        candidateGap_ = POINT{-1, -1};
+    } else if (which == "LeftRightSpace") {
+        pageButtonGap_ = POINT{-1, -1};
+    } else {
+        return CKXWindow::ClearProperty(name);
+    }
+    return S_OK;
 }
 
 HRESULT CCandidateWin::GetProperties(PropertyMap& map) {

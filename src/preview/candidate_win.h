@@ -103,6 +103,7 @@ public:
     HRESULT Create(uifw::CKXElement* parent) override;
     HRESULT SetProperties(const uifw::PropertyMap& map) override;
     HRESULT GetProperties(uifw::PropertyMap& map) override;
+    HRESULT ClearProperty(const char* name) override;
     const char* GetTypeName() const override;
     HRESULT OnMessage(uifw::CKXFrame* source, uifw::tagKXMsgArg* arg, BOOL* handled, intptr_t* result,
                       bool& continueFlag) override;

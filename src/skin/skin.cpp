@@ -141,14 +141,11 @@ void CSkin::LoadSkinInfo() {
     zuno::ParseXmlText(text, &doc);
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr) return;
-    ChildValue(root, "name", &info.name);
-    ChildValue(root, "author", &info.author);
-    ChildValue(root, "time", &info.time);
-    ChildValue(root, "email", &info.email);
-    ChildValue(root, "discrip", &info.description);
-    ChildValue(root, "account", &info.account);
-    if (!ChildValue(root, "version", &info.version)) info.version = L"1.0.0.1";
-    if (!ChildValue(root, "guid", &info.guid)) info.guid = CreateGuidString();
+    for (const SkinInfoFieldSpec& field : SkinInfoFields()) {
+        if (ChildValue(root, field.element, &(info.*field.member))) continue;
+        if (field.id == SkinInfoField::Version) info.version = L"1.0.0.1";
+        if (field.id == SkinInfoField::Guid) info.guid = CreateGuidString();
+    }
 }
 
 void CSkin::GetSkinInfo(SkinInfo* out) const {
@@ -291,6 +288,34 @@ HRESULT CSkin::CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::
     if (FAILED(zuno::WriteWholeFile(Join(workingFolder_, safe.c_str()), bytes.get(), length))) return E_FAIL;
     *stored = L"\\" + safe;
     return S_OK;
+}
+
+uifw::CKXImage* CSkin::GetBackgroundPicture(SkinBackground target) const {
+    uifw::CKXImage* current = nullptr;
+    if (target == SkinBackground::StatusBar) {
+        if (status_) status_->GetBkground(&current);
+    } else if (candidate_) {
+        current = candidate_->GetOrientationBackground(target == SkinBackground::CandidateV);
+    }
+    return current;
+}
+
+void CSkin::SetBackgroundPicture(SkinBackground target, uifw::CKXImage* picture) {
+    if (target == SkinBackground::StatusBar) {
+        if (status_) status_->SetBkground(picture);
+    } else if (candidate_) {
+        candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
+        candidate_->Relayout();
+    }
+}
+
+std::wstring CSkin::BackgroundPictureTarget(SkinBackground target) const {
+    std::wstring file;
+    if (uifw::CKXImage* current = GetBackgroundPicture(target)) current->GetFile(&file);
+    const wchar_t* fallback = target == SkinBackground::StatusBar    ? kStatusBackgroundFormat
+                              : target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
+                                                                     : kCandidateHBackgroundFormat;
+    return L"\\" + zuno::SafeRelativePath(BackgroundPictureName(file, fallback));
 }
 
 HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath) {

@@ -80,6 +80,13 @@ public:
     // picture gets a new one named "\status_1.png", "\candidateH_1.png" or "\candidateV_1.png". E_FAIL,
     // with the file and the reference unchanged, when the copy fails or the name leaves the folder.
     HRESULT ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath);
+    // The background picture of `target` (not counted for the caller); none without one or the model.
+    uifw::CKXImage* GetBackgroundPicture(SkinBackground target) const;
+    // Puts `picture` (none allowed) in as the background of `target`; the window counts it.
+    void SetBackgroundPicture(SkinBackground target, uifw::CKXImage* picture);
+    // The entry name (below the working folder, with a leading backslash) the next replacement of
+    // `target`'s picture writes: the current picture's file, else the name a new picture gets.
+    std::wstring BackgroundPictureTarget(SkinBackground target) const;
     // The same for the picture (`set` 1..3, `state` 0..5) of a button of the status bar or of the
     // candidate window; the picture's name takes the extension of `sourcePath`. S_FALSE (nothing done)
     // for other sets and states or a button of neither window. `picture` receives the picture used.

@@ -60,6 +60,8 @@ HRESULT CKXElement::GetProperties(PropertyMap& map) {
     return S_OK;
 }
 
+HRESULT CKXElement::ClearProperty(const char*) { return S_FALSE; }
+
 HRESULT CKXElement::GetName(std::wstring* out) {
     if (!out) return E_FAIL;
     *out = name_;

@@ -35,6 +35,10 @@ public:
     virtual HRESULT ClearChildren();
     virtual HRESULT SetProperties(const PropertyMap& map);
     virtual HRESULT GetProperties(PropertyMap& map);
+    // Takes the attribute `name` back to "not given", as an element read from XML without it (undoing an
+    // edit that set an attribute the element did not have). S_OK when the element has such an optional
+    // attribute, S_FALSE when it has none of that name.
+    virtual HRESULT ClearProperty(const char* name);
     virtual HRESULT GetName(std::wstring* out);
     virtual HRESULT SetName(const std::wstring& name);
     virtual bool IsCreated() const;

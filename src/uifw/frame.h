@@ -46,6 +46,7 @@ public:
     HRESULT ClearChildren() override;
     HRESULT SetProperties(const PropertyMap& map) override;
     HRESULT GetProperties(PropertyMap& map) override;
+    HRESULT ClearProperty(const char* name) override;
     HRESULT AddChild(CKXElement* child) override;
     HRESULT RemoveChild(CKXElement* child) override;
     const char* GetTypeName() const override;

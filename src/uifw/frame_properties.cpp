@@ -1,4 +1,6 @@
 // CKXFrame: reading and writing the attribute vocabulary of every frame.
+#include <cstring>
+
 #include "uifw/coord_math.h"
 #include "uifw/frame.h"
 #include "uifw/image.h"
@@ -82,6 +84,14 @@ HRESULT CKXFrame::SetProperties(const PropertyMap& map) {
     }
     flag("autoAlign", &CKXFrame::SetAutoAlign);
     return CKXElement::SetProperties(map);
+}
+
+HRESULT CKXFrame::ClearProperty(const char* name) {
+    if (name != nullptr && std::strcmp(name, "autoAlignOffset") == 0) {
+        autoAlignOffset_.reset();
+        return S_OK;
+    }
+    return CKXElement::ClearProperty(name);
 }
 
 HRESULT CKXFrame::GetProperties(PropertyMap& map) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "imaging/animated_png.h"
@@ -54,6 +55,21 @@ HRESULT CKXImage::SetProperties(const PropertyMap& map) {
     if (const std::wstring* t = FindPropertyText(map, "drawStyle")) SetDrawStyle(ParseInt(*t));
     if (const std::wstring* t = FindPropertyText(map, "backgroundColor")) SetBackgroundColor(ParseColor(*t));
     return CKXElement::SetProperties(map);
+}
+
+HRESULT CKXImage::ClearProperty(const char* name) {
+    if (name == nullptr) return S_FALSE;
+    const std::string_view which(name);
+    if (which == "veinsRect") {
+        veins_.reset();
+    } else if (which == "stretchArea") {
+        stretch_.reset();
+    } else if (which == "backgroundColor") {
+        backgroundColor_ = 0;
+    } else {
+        return CKXElement::ClearProperty(name);
+    }
+    return S_OK;
 }
 
 HRESULT CKXImage::GetProperties(PropertyMap& map) {

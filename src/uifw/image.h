@@ -40,6 +40,7 @@ public:
 
     HRESULT SetProperties(const PropertyMap& map) override;
     HRESULT GetProperties(PropertyMap& map) override;
+    HRESULT ClearProperty(const char* name) override;
     const char* GetTypeName() const override;
     // The creator's count (a loader's or a parent's, handed over with RefPtr::Detach) is a count like any
     // other.

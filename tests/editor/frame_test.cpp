@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 #include "editor/app_resources.h"
@@ -143,6 +144,8 @@ private slots:
     void tipAndFieldsFollowOpenAndSave();
     void fileDialogsStartInTheDocumentsFolder();
     void qtDialogsSpeakChinese();
+    void typingUndoAndRedoFollowTheStack();
+    void undoRefreshesThePanel();
     void openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile();
     void exitQuestionKeepsOrSavesAndCloses();
     void dropOpensTheFirstSkinOrReportsFailure();
@@ -257,7 +260,7 @@ void FrameTest::startsOnTheDefaultSkinAndCtrlSAsksForAName() {
         menus << a->text();
         for (QAction* item : a->menu()->actions()) shortcuts[item->text()] = item->shortcut();
     }
-    QCOMPARE(menus, (QStringList{"&文件", "&查看", "&帮助"}));
+    QCOMPARE(menus, (QStringList{"&文件", "&编辑", "&查看", "&帮助"}));
     QCOMPARE(shortcuts.value(QStringLiteral("另存为...")), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(shortcuts.value(QStringLiteral("退出")), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
@@ -461,6 +464,82 @@ void FrameTest::fileDialogsStartInTheDocumentsFolder() {
                                               .arg(dir_->filePath(QStringLiteral("bad/x.qsk")))}));
     QCOMPARE(FileDialogStartFolder(), dir_->filePath(QStringLiteral("docs")));
     QCOMPARE(frame->DocumentPath(), there);
+}
+
+void FrameTest::typingUndoAndRedoFollowTheStack() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* name = frame->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+    QTRY_COMPARE(name->text(), QStringLiteral("默认皮肤"));
+    QAction* undo = frame->findChild<QAction*>(QStringLiteral("undoAction"));
+    QAction* redo = frame->findChild<QAction*>(QStringLiteral("redoAction"));
+    QVERIFY(undo && redo);
+    QVERIFY(!undo->isEnabled());
+    // A run of typing in one field is one step, named after the field.
+    Type(name, QStringLiteral("abc"));
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("abc"));
+    QVERIFY(frame->IsModified());
+    QCOMPARE(frame->UndoStack()->count(), 1);
+    QCOMPARE(undo->text(), QStringLiteral("撤销 修改名称"));
+    // Ctrl+Z in the field goes through the stack: the old name is back and the mark is gone.
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QString::fromStdWString(frame->GetSkin()->info.name), QStringLiteral("默认皮肤"));
+    QTRY_COMPARE(name->text(), QStringLiteral("默认皮肤"));
+    QVERIFY(!frame->IsModified());
+    QVERIFY(!frame->isWindowModified());
+    QCOMPARE(redo->text(), QStringLiteral("重做 修改名称"));
+    // Ctrl+Shift+Z and Ctrl+Y bring it back, with the mark.
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(name->text(), QStringLiteral("abc"));
+    QVERIFY(frame->IsModified());
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Y, Qt::ControlModifier);
+    QTRY_COMPARE(name->text(), QStringLiteral("abc"));
+    // Another field is another step.
+    Type(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit")), QStringLiteral("Me"));
+    QCOMPARE(frame->UndoStack()->count(), 2);
+    QCOMPARE(undo->text(), QStringLiteral("撤销 修改作者"));
+    // Saved: the mark goes; an undo after the save sets it again, a redo clears it.
+    QVERIFY(frame->SaveTo(dir_->filePath(QStringLiteral("undo.qsk"))));
+    QVERIFY(!frame->IsModified());
+    undo->trigger();
+    QVERIFY(frame->IsModified());
+    QTRY_COMPARE(frame->findChild<QLineEdit*>(QStringLiteral("authorEdit"))->text(), QStringLiteral("Brimo"));
+    redo->trigger();
+    QVERIFY(!frame->IsModified());
+    // New and Open start without history.
+    frame->New();
+    QCOMPARE(frame->UndoStack()->count(), 0);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!frame->IsModified());
+}
+
+void FrameTest::undoRefreshesThePanel() {
+    CMainFrame* frame = StartFrame();
+    QVERIFY(frame);
+    auto* panel = qobject_cast<CWndSkinInfo*>(frame->View()->GetPanel(0));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->CandidateManager() && panel->PreviewsCurrent());
+    panel->StatusManager()->Stop();
+    panel->CandidateManager()->Stop();
+    // An edit of the candidate window's text colour, then its undo: the panel draws again each time, and
+    // after the undo shows what it showed before the edit.
+    panel->PostPageSync(kPanelRefresh);
+    int draws = panel->DrawCount();
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    const QImage before = panel->grab().toImage();
+    draws = panel->DrawCount();
+    QVERIFY(
+        frame->PushEdit(skinedit::MakeSetAttribute(frame->GetSkin()->GetCandidateWin(), "clrCand",
+                                                   L"255,0,0,255", skinedit::kPartCandidate, L"修改颜色")));
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    QVERIFY(panel->grab().toImage() != before);
+    QVERIFY(frame->IsModified());
+    draws = panel->DrawCount();
+    QTest::keyClick(frame, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(panel->DrawCount() > draws);
+    QCOMPARE(panel->grab().toImage(), before);
+    QVERIFY(!frame->IsModified());
 }
 
 void FrameTest::qtDialogsSpeakChinese() {

@@ -1,6 +1,8 @@
-// The descriptive information of a skin, as skin.xml holds it.
+// The descriptive information of a skin, as skin.xml holds it, and the one table of its fields that
+// reading, writing and editing go by.
 #pragma once
 
+#include <array>
 #include <string>
 
 struct SkinInfo {
@@ -13,3 +15,20 @@ struct SkinInfo {
     std::wstring guid;
     std::wstring account;
 };
+
+enum class SkinInfoField { Name, Author, Time, Email, Version, Description, Account, Guid };
+
+struct SkinInfoFieldSpec {
+    SkinInfoField id;
+    // The child of skin.xml's root "Skin" that holds the value (in its attribute "value").
+    const char* element;
+    std::wstring SkinInfo::*member;
+    // What the editor calls the field (its label, and the name of an edit of it: "修改名称").
+    const wchar_t* label;
+    // How many characters a designer may type into it; 0 for the fields the program writes itself.
+    int typingLimit;
+};
+
+// Every field, in the order skin.xml writes them.
+const std::array<SkinInfoFieldSpec, 8>& SkinInfoFields();
+const SkinInfoFieldSpec& SkinInfoFieldOf(SkinInfoField id);

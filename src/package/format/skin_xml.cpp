@@ -11,14 +11,9 @@ std::string BuildSkinXml(const SkinInfo& info) {
     auto* root = new TiXmlElement("Skin");
     root->SetAttribute("version", "1.0");
     doc.LinkEndChild(root);
-    const std::pair<const char*, const std::wstring*> fields[] = {
-        {"name", &info.name},       {"author", &info.author},   {"time", &info.time},
-        {"email", &info.email},     {"version", &info.version}, {"discrip", &info.description},
-        {"account", &info.account}, {"guid", &info.guid},
-    };
-    for (const auto& [element, value] : fields) {
-        auto* child = new TiXmlElement(element);
-        child->SetAttribute("value", win32::WideToUtf8(*value));
+    for (const SkinInfoFieldSpec& field : SkinInfoFields()) {
+        auto* child = new TiXmlElement(field.element);
+        child->SetAttribute("value", win32::WideToUtf8(info.*field.member));
         root->LinkEndChild(child);
     }
     TiXmlPrinter printer;

@@ -1,0 +1,212 @@
+// The edits of the open skin: each kind applies and reverts to exactly what was there (absent attributes
+// stay absent, replaced picture files come back byte for byte), typing merges into one step, and the
+// information record's fields are one table.
+#include "skin/skin_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/win32/file.h"
+#include "preview/candidate_win.h"
+#include "preview/status_win.h"
+#include "skin/skin.h"
+#include "support/temp_dir.h"
+#include "uifw/element_xml.h"
+#include "uifw/image.h"
+
+namespace fs = std::filesystem;
+using skinedit::CSkinEdit;
+
+namespace {
+
+const fs::path kPictures = fs::path(ZUNO_FIXTURE_DIR) / "imaging";
+
+struct OpenSkin {
+    testsupport::TempDir temp;
+    CSkin skin;
+    explicit OpenSkin(bool builtIn = true) {
+        skin.SetTempFolder(temp.WPath());
+        std::wstring path;
+        if (builtIn) {
+            EXPECT_EQ(skin.NewFromDefault(temp.WPath(), &path), S_OK);
+        } else {
+            // No candidate.xml: the candidate window exists but has no pictures.
+            EXPECT_EQ(skin.Open((fs::path(ZUNO_FIXTURE_DIR) / "skin" / "full.qsk").wstring()), S_OK);
+        }
+    }
+    fs::path Working(const std::wstring& entry) const {
+        return fs::path(win32::ToNativePath(skin.WorkingFolder() + entry));
+    }
+    // What Save would write for the two windows, drawn in one fixed orientation.
+    std::string Descriptions() {
+        std::string candidate, status;
+        skin.GetCandidateWin()->SetLayoutMode(1);
+        uifw::SaveElementTreeToString(skin.GetCandidateWin(), &candidate);
+        uifw::SaveElementTreeToString(skin.GetStatusWin(), &status);
+        return candidate + status;
+    }
+};
+
+std::wstring Attribute(uifw::CKXElement* element, const char* name) {
+    uifw::PropertyMap map;
+    element->GetProperties(map);
+    const auto it = map.find(name);
+    return it == map.end() ? L"<absent>" : it->second.text;
+}
+
+}  // namespace
+
+TEST(SkinEditTest, InfoFieldsAreOneTableInSkinXmlOrder) {
+    std::vector<std::string> elements;
+    for (const SkinInfoFieldSpec& f : SkinInfoFields()) elements.emplace_back(f.element);
+    EXPECT_EQ(elements, (std::vector<std::string>{"name", "author", "time", "email", "version", "discrip",
+                                                  "account", "guid"}));
+    EXPECT_EQ(SkinInfoFieldOf(SkinInfoField::Description).typingLimit, 128);
+    EXPECT_EQ(SkinInfoFieldOf(SkinInfoField::Time).typingLimit, 0);
+}
+
+TEST(SkinEditTest, InfoFieldAppliesRevertsAndMergesTyping) {
+    OpenSkin t;
+    const std::wstring original = t.skin.info.name;
+    // Three typed characters are one step: reverting the merged edit gives the name before the first.
+    auto step = skinedit::MakeSetInfoField(SkinInfoField::Name, L"a");
+    ASSERT_EQ(step->Apply(t.skin), S_OK);
+    for (const wchar_t* typed : {L"ab", L"abc"}) {
+        auto next = skinedit::MakeSetInfoField(SkinInfoField::Name, typed);
+        ASSERT_EQ(next->Apply(t.skin), S_OK);
+        EXPECT_TRUE(step->MergeWith(*next));
+    }
+    EXPECT_EQ(t.skin.info.name, L"abc");
+    EXPECT_EQ(step->Label(), L"修改名称");
+    EXPECT_EQ(step->Parts(), unsigned(skinedit::kPartInfo));
+    // Another field starts a new step.
+    auto author = skinedit::MakeSetInfoField(SkinInfoField::Author, L"x");
+    EXPECT_FALSE(step->MergeWith(*author));
+    ASSERT_EQ(step->Revert(t.skin), S_OK);
+    EXPECT_EQ(t.skin.info.name, original);
+    ASSERT_EQ(step->Apply(t.skin), S_OK);
+    EXPECT_EQ(t.skin.info.name, L"abc");
+}
+
+// Every kind of attribute, present and absent: after apply the element carries the new text; after
+// revert what Save would write is what it was, byte for byte (an absent attribute is not written).
+TEST(SkinEditTest, AttributeEditsRevertToExactlyWhatWasThere) {
+    struct Case {
+        const char* what;
+        std::function<uifw::CKXElement*(CSkin&)> element;
+        const char* attribute;
+        const wchar_t* value;
+        bool presentBefore;
+    };
+    const auto candidate = [](CSkin& s) -> uifw::CKXElement* { return s.GetCandidateWin(); };
+    const auto named = [](const wchar_t* name) {
+        return [name](CSkin& s) -> uifw::CKXElement* {
+            uifw::CKXElement* found = nullptr;
+            if (FAILED(s.GetCandidateWin()->FindElement(name, &found))) {
+                s.GetStatusWin()->FindElement(name, &found);
+            }
+            return found;
+        };
+    };
+    const auto background = [](CSkin& s) -> uifw::CKXElement* {
+        return s.GetCandidateWin()->GetOrientationBackground(false);
+    };
+    const Case cases[] = {
+        {"integer", candidate, "interval", L"7", true},
+        {"colour setting another", candidate, "clrComp", L"1,2,3,255", true},
+        {"rectangle", candidate, "marginH", L"9,8,7,6", true},
+        {"boolean", candidate, "keepCandSpace", L"false", true},
+        {"point present", candidate, "LeftRightSpace", L"4,4", true},
+        {"point absent", candidate, "hotSpotH", L"3,4", false},
+        {"gap absent", candidate, "CandSpace", L"2,2", false},
+        {"frame position", named(L"BtnCn"), "position", L"5,6", true},
+        {"frame offset absent", named(L"BtnCn"), "autoAlignOffset", L"1,1", false},
+        {"picture rectangle absent", background, "veinsRect", L"1,1,5,5", false},
+        {"picture colour absent", background, "backgroundColor", L"10,20,30,255", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenSkin t;
+        uifw::CKXElement* element = c.element(t.skin);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(Attribute(element, c.attribute) != L"<absent>", c.presentBefore);
+        const std::string before = t.Descriptions();
+        auto edit =
+            skinedit::MakeSetAttribute(element, c.attribute, c.value, skinedit::kPartCandidate, L"修改");
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(Attribute(element, c.attribute), c.value);
+        EXPECT_TRUE(t.Descriptions() != before) << "nothing changed";
+        ASSERT_TRUE(SUCCEEDED(edit->Revert(t.skin)));
+        EXPECT_EQ(Attribute(element, c.attribute) != L"<absent>", c.presentBefore);
+        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        // Redo gives the edited state again.
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(Attribute(element, c.attribute), c.value);
+    }
+}
+
+TEST(SkinEditTest, AttributeEditsOfOneAttributeMerge) {
+    OpenSkin t;
+    uifw::CKXElement* window = t.skin.GetCandidateWin();
+    const std::wstring original = Attribute(window, "interval");
+    auto step = skinedit::MakeSetAttribute(window, "interval", L"1", skinedit::kPartCandidate, L"修改间距");
+    ASSERT_EQ(step->Apply(t.skin), S_OK);
+    auto next = skinedit::MakeSetAttribute(window, "interval", L"12", skinedit::kPartCandidate, L"修改间距");
+    ASSERT_EQ(next->Apply(t.skin), S_OK);
+    EXPECT_TRUE(step->MergeWith(*next));
+    auto other = skinedit::MakeSetAttribute(window, "marginH", L"1,1,1,1", skinedit::kPartCandidate, L"");
+    EXPECT_FALSE(step->MergeWith(*other));
+    ASSERT_TRUE(SUCCEEDED(step->Revert(t.skin)));
+    EXPECT_EQ(Attribute(window, "interval"), original);
+}
+
+TEST(SkinEditTest, ReplacedBackgroundComesBackByteForByte) {
+    const std::string gray = testsupport::ReadFileBytes(kPictures / "gray.png");
+    {
+        // A background with a picture: its file is overwritten and restored.
+        OpenSkin t;
+        const fs::path file = t.Working(L"\\main_backgroundH.png");
+        const std::string original = testsupport::ReadFileBytes(file);
+        ASSERT_NE(original, gray);
+        const std::string before = t.Descriptions();
+        auto edit =
+            skinedit::MakeReplaceBackground(SkinBackground::CandidateH, (kPictures / "gray.png").wstring());
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
+        ASSERT_EQ(edit->Revert(t.skin), S_OK);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), original);
+        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
+    }
+    {
+        // A window without a background picture: the new picture and its file go again on revert.
+        OpenSkin t(false);
+        ASSERT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), nullptr);
+        const std::string before = t.Descriptions();
+        auto edit =
+            skinedit::MakeReplaceBackground(SkinBackground::CandidateH, (kPictures / "gray.png").wstring());
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        uifw::CKXImage* added = t.skin.GetBackgroundPicture(SkinBackground::CandidateH);
+        ASSERT_NE(added, nullptr);
+        const fs::path file = t.Working(L"\\candidateH_1.png");
+        EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
+        ASSERT_EQ(edit->Revert(t.skin), S_OK);
+        EXPECT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), nullptr);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), added);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
+    }
+    {
+        // A copy that fails changes nothing and leaves nothing to revert.
+        OpenSkin t;
+        const std::string before = t.Descriptions();
+        auto edit = skinedit::MakeReplaceBackground(SkinBackground::CandidateH, L"/no/such/picture.png");
+        EXPECT_TRUE(FAILED(edit->Apply(t.skin)));
+        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+    }
+}
