@@ -193,6 +193,11 @@ TEST_F(HostilePackages, RefusedWithinBoundsAndLeftAsTheyWere) {
         {"empty_streams.qsk", {"--RESETID"}, "was not converted: the compound document holds no data"},
         {"case_twins.qsk", {"--RESETID"}, "holds both \"skin.xml\" and \"Skin.xml\""},
         {"no_guid.qsk", {"--RESETID"}, "could not renew the identifier: "},
+        {"zeros_1gib_decoy.qsk", {"--RESETID"}, "its entries unpack to more than 256 MiB"},
+        {"overlapping_decoy.qsk", {}, "overlapping ZIP entries"},
+        {"overlapping_decoy.qsk", {"--RESETID"}, "overlapping ZIP entries"},
+        {"good_decoy.qsk", {"--RESETID"}, "several end records naming different directories"},
+        {"resetid_reproducer.qsk", {"--RESETID"}, "is not a skin package"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -200,6 +205,26 @@ TEST_F(HostilePackages, RefusedWithinBoundsAndLeftAsTheyWere) {
         Launch launch{{"-E", package.string()}};
         launch.args.insert(launch.args.end(), c.extra.begin(), c.extra.end());
         Check(c.input, package, launch, 1, c.message, true);
+    }
+}
+
+// A second, empty end record in the comment of the real one once hid the directory from the layout check
+// while libzip read it: the 1 GiB entry took 20 s and 2 GB before it was refused, the 40 entries sharing one
+// stream were accepted. With the decoy the package is refused as it is without, as fast and as small.
+TEST_F(HostilePackages, DecoyEndRecordIsRefusedAsThePlainPackageIs) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"zeros_1gib.qsk", "zeros_1gib_decoy.qsk"},
+        {"overlapping_10mib.qsk", "overlapping_decoy.qsk"},
+    };
+    for (const auto& [plainName, decoyName] : pairs) {
+        SCOPED_TRACE(decoyName);
+        const fs::path plain = Copy(plainName, "p.qsk");
+        const Outcome a = Check(plainName, plain, Launch{{"-E", plain.string()}}, 1, "", true);
+        const fs::path decoy = Copy(decoyName, "p.qsk");
+        const Outcome b = Check(decoyName, decoy, Launch{{"-E", decoy.string()}}, 1, "", true);
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_LT(b.cpuSeconds, a.cpuSeconds + 0.1);
+        EXPECT_LT(b.maxRssKb, a.maxRssKb + 50 * 1024);
     }
 }
 
