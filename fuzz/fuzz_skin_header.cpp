@@ -17,8 +17,9 @@ namespace {
 }
 
 bool SameFields(const SkinUtility::CSkinHeaderReader& a, const SkinUtility::CSkinHeaderReader& b) {
-    return a.formatVersion == b.formatVersion && a.name == b.name && a.author == b.author && a.time == b.time &&
-           a.email == b.email && a.version == b.version && a.description == b.description && a.account == b.account;
+    return a.formatVersion == b.formatVersion && a.name == b.name && a.author == b.author &&
+           a.time == b.time && a.email == b.email && a.version == b.version &&
+           a.description == b.description && a.account == b.account;
 }
 
 }  // namespace

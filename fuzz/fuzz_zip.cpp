@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The whole package from a file, as opening a skin for editing extracts it.
     const std::filesystem::path file = outer / "p.qsk";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const std::filesystem::path whole = outer / "w" / "x";
     std::filesystem::create_directories(whole);
     zuno::ExtractWholePackage(file.wstring(), whole.wstring());
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t besideWhole = CountBeside(outer, whole);
     std::filesystem::remove_all(outer, ec);
     if (beside != 0) Fail("extraction wrote " + std::to_string(beside) + " items outside its folder");
-    if (besideWhole != 0) Fail("whole-package extraction wrote " + std::to_string(besideWhole) + " items outside its folder");
+    if (besideWhole != 0)
+        Fail("whole-package extraction wrote " + std::to_string(besideWhole) + " items outside its folder");
     return 0;
 }

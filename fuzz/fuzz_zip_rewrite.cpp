@@ -63,7 +63,8 @@ bool Entries(const std::string& bytes, std::vector<zuno::ZipRewriteExpectation::
 }
 
 // Replaces `name` with `data` one way or the other and checks the outcome against the package before.
-void Rewrite(const uint8_t* input, size_t size, const std::string& name, const std::string& data, bool inPlace) {
+void Rewrite(const uint8_t* input, size_t size, const std::string& name, const std::string& data,
+             bool inPlace) {
     const std::filesystem::path path = Folder() / "p.qsk";
     WriteAll(path, input, size);
     const std::string before(reinterpret_cast<const char*>(input), size);
@@ -77,7 +78,8 @@ void Rewrite(const uint8_t* input, size_t size, const std::string& name, const s
     const std::string after = ReadAll(path);
     const char* how = inPlace ? "the in-place rewrite" : "the libzip rewrite";
     if (FAILED(hr)) {
-        if (after != before) Fail(std::string(how) + " failed and changed the package: " + win32::WideToUtf8(why));
+        if (after != before)
+            Fail(std::string(how) + " failed and changed the package: " + win32::WideToUtf8(why));
         return;
     }
     if (!opened) Fail(std::string(how) + " rewrote a package that does not open");
@@ -96,7 +98,8 @@ void Rewrite(const uint8_t* input, size_t size, const std::string& name, const s
     if (replaced == SIZE_MAX) Fail(std::string(how) + " succeeded without the entry");
     std::vector<zuno::ZipRewriteExpectation::Entry> now;
     std::vector<uint8_t> content;
-    if (!Entries(after, &now, &content, replaced)) Fail(std::string(how) + " wrote a package that does not read back");
+    if (!Entries(after, &now, &content, replaced))
+        Fail(std::string(how) + " wrote a package that does not read back");
     if (now.size() != want.size()) Fail(std::string(how) + " changed the number of entries");
     for (size_t i = 0; i < now.size(); ++i) {
         if (i == replaced) continue;

@@ -63,5 +63,5 @@ HRESULT UpdateID(const std::wstring& path, const std::wstring& id, std::wstring*
     // The entry keeps its place, its spelling ("Skin.xml" stays "Skin.xml"), comment, extra fields and
     // attributes; every other byte of the package stays as it was.
     return zuno::ReplaceZipEntryInPlace(path, entryName, reinterpret_cast<const BYTE*>(printed.data()),
-                                 static_cast<DWORD>(printed.size()), why);
+                                        static_cast<DWORD>(printed.size()), why);
 }

@@ -507,14 +507,15 @@ print(describe(mode != 'make'))
         const fs::path package = dir_.Path() / (kind + ".qsk");
         auto python = [&](const std::string& mode) {
             const fs::path out = dir_.Path() / (kind + mode + ".txt");
-            EXPECT_EQ(Shell("/usr/bin/python3 '" + script.string() + "' '" + package.string() + "' " + mode + " " +
-                            kind + " > '" + out.string() + "'"),
+            EXPECT_EQ(Shell("/usr/bin/python3 '" + script.string() + "' '" + package.string() + "' " + mode +
+                            " " + kind + " > '" + out.string() + "'"),
                       0);
             return ReadFileBytes(out);
         };
         const std::string before = python("make");
         ASSERT_NE(before.find("'0o100640'"), std::string::npos) << before;
-        Check("in place, " + kind, package, Launch{{"-E", package.string(), "--RESETID=ABCDEFGH"}}, 0, "", false);
+        Check("in place, " + kind, package, Launch{{"-E", package.string(), "--RESETID=ABCDEFGH"}}, 0, "",
+              false);
         EXPECT_EQ(python("check"), before);
     }
 }

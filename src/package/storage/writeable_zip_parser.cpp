@@ -212,9 +212,11 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
                         win32::Utf8ToWide(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal()));
         }
         for (auto& e : DescribeEntries(reader)) {
-            if (!win32::EqualsNoCaseAscii(std::string_view(e.name), name)) expected.entries.push_back(std::move(e));
+            if (!win32::EqualsNoCaseAscii(std::string_view(e.name), name))
+                expected.entries.push_back(std::move(e));
         }
-        expected.entries.push_back({std::string(name), length, static_cast<uint32_t>(crc32(0, data, length))});
+        expected.entries.push_back(
+            {std::string(name), length, static_cast<uint32_t>(crc32(0, data, length))});
         expected.replaced = expected.entries.size() - 1;
         expected.data = data;
         expected.length = length;
@@ -280,7 +282,8 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
             return VerifyRewrite(descriptor, expected, &verifyFailure);
         },
         why);
-    if (FAILED(hr) && !verifyFailure.empty()) return fail(shown + L" was not changed: " + win32::Utf8ToWide(verifyFailure));
+    if (FAILED(hr) && !verifyFailure.empty())
+        return fail(shown + L" was not changed: " + win32::Utf8ToWide(verifyFailure));
     return hr;
 }
 

@@ -96,8 +96,9 @@ bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std
         zip_stat_init(&st);
         const std::string entry = "entry " + std::to_string(i + 1);
         if (zip_stat_index(archive, i, ZIP_FL_UNCHANGED, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC) || !(st.valid & ZIP_STAT_COMP_METHOD) ||
-            st.size != e.size || st.comp_size != e.packed || st.crc != e.crc || st.comp_method != e.method) {
+            !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC) ||
+            !(st.valid & ZIP_STAT_COMP_METHOD) || st.size != e.size || st.comp_size != e.packed ||
+            st.crc != e.crc || st.comp_method != e.method) {
             return differ(entry + " differs");
         }
         if (e.packed == 0) continue;

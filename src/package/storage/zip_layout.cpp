@@ -257,7 +257,8 @@ bool CheckZipLayout(const uint8_t* data, size_t length, ZipLayout* layout, std::
         // Nothing readable: say why the last record that fits the file failed, as a reader taking that
         // record would.
         for (size_t i = candidates.size(); i-- > 0;) {
-            if (candidates[i].commentFits) return refuse(candidates[i].why.empty() ? kDamaged : candidates[i].why);
+            if (candidates[i].commentFits)
+                return refuse(candidates[i].why.empty() ? kDamaged : candidates[i].why);
         }
         return refuse("the ZIP directory cannot be found");
     }

@@ -26,10 +26,10 @@ struct ZipLayoutEntry {
     uint64_t size = 0;  // unpacked, as declared
     uint32_t crc = 0;
     uint16_t method = 0;
-    uint16_t flags = 0;               // general-purpose bits of the central record
-    uint32_t recordLength = 0;        // of the central record: 46 + name + extra + comment
-    bool zip64Local = false;          // the local header offset is held in the ZIP64 extra field
-    uint32_t zip64LocalAt = 0;        // ... at this position inside the central record
+    uint16_t flags = 0;         // general-purpose bits of the central record
+    uint32_t recordLength = 0;  // of the central record: 46 + name + extra + comment
+    bool zip64Local = false;    // the local header offset is held in the ZIP64 extra field
+    uint32_t zip64LocalAt = 0;  // ... at this position inside the central record
 };
 
 struct ZipLayout {
@@ -37,8 +37,8 @@ struct ZipLayout {
     uint64_t unpackedBytes = 0;  // the sum of the sizes the central directory declares
     uint64_t directory = 0;      // the central directory: directory .. directory + directorySize
     uint64_t directorySize = 0;
-    uint64_t end = 0;                // the end-of-central-directory record
-    uint64_t end64 = UINT64_MAX;     // the ZIP64 end record, when the archive has one
+    uint64_t end = 0;             // the end-of-central-directory record
+    uint64_t end64 = UINT64_MAX;  // the ZIP64 end record, when the archive has one
     uint64_t end64Locator = UINT64_MAX;
     std::vector<ZipLayoutEntry> list;  // in directory order
 };

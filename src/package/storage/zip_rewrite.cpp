@@ -115,7 +115,8 @@ int VerifyRewrite(int descriptor, const ZipRewriteExpectation& expected, std::st
     std::string refusal;
     if (!CheckZipLayout(bytes, length, &layout, &refusal)) return fail(refusal);
     ZipReader reader;
-    if (!reader.Open(bytes, length)) return fail(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal());
+    if (!reader.Open(bytes, length))
+        return fail(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal());
     const auto found = DescribeEntries(reader);
     if (found.size() != expected.entries.size()) return fail("the number of entries differs");
     for (size_t i = 0; i < found.size(); ++i) {
@@ -123,7 +124,8 @@ int VerifyRewrite(int descriptor, const ZipRewriteExpectation& expected, std::st
         if (found[i].name != want.name || found[i].size != want.size || found[i].crc != want.crc)
             return fail("entry " + std::to_string(i + 1) + " differs");
     }
-    if (expected.replacedLocal != UINT64_MAX && layout.list[expected.replaced].local != expected.replacedLocal)
+    if (expected.replacedLocal != UINT64_MAX &&
+        layout.list[expected.replaced].local != expected.replacedLocal)
         return fail("the entry moved");
     std::vector<uint8_t> content;
     uint64_t size = 0;
@@ -149,10 +151,12 @@ HRESULT ReplaceZipEntryInPlace(std::wstring_view path, std::string_view name, co
     const auto inLength = static_cast<size_t>(view.Size());
     ZipLayout layout;
     std::string refusal;
-    if (!CheckZipLayout(in, inLength, &layout, &refusal)) return fail(shown + L" is refused: " + Wide(refusal));
+    if (!CheckZipLayout(in, inLength, &layout, &refusal))
+        return fail(shown + L" is refused: " + Wide(refusal));
     ZipReader reader;
     if (!reader.Open(in, inLength)) {
-        return fail(shown + L" is refused: " + Wide(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal()));
+        return fail(shown + L" is refused: " +
+                    Wide(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal()));
     }
     size_t index = SIZE_MAX;
     for (size_t i = 0; i < reader.Count(); ++i) {
@@ -168,8 +172,8 @@ HRESULT ReplaceZipEntryInPlace(std::wstring_view path, std::string_view name, co
     // every archiver writes them; anything else is not rewritten.
     const uint64_t directoryEnd = layout.directory + layout.directorySize;
     const bool zip64 = layout.end64 != UINT64_MAX;
-    if ((zip64 && (directoryEnd != layout.end64 || layout.end64 + 12 + Le64(in + layout.end64 + 4) !=
-                                                       layout.end64Locator ||
+    if ((zip64 && (directoryEnd != layout.end64 ||
+                   layout.end64 + 12 + Le64(in + layout.end64 + 4) != layout.end64Locator ||
                    layout.end64Locator + 20 != layout.end)) ||
         (!zip64 && directoryEnd != layout.end)) {
         return fail(shown + L" has unknown bytes around its ZIP directory; it is not rewritten");
@@ -183,9 +187,10 @@ HRESULT ReplaceZipEntryInPlace(std::wstring_view path, std::string_view name, co
     const time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
-    const auto dosTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    const auto dosDate =
-        static_cast<uint16_t>(((std::max(local.tm_year, 80) - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const auto dosTime =
+        static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    const auto dosDate = static_cast<uint16_t>(((std::max(local.tm_year, 80) - 80) << 9) |
+                                               ((local.tm_mon + 1) << 5) | local.tm_mday);
     const bool store = IsStoredExtension(std::string(name));
     std::string packed;
     if (store) {
@@ -266,9 +271,11 @@ HRESULT ReplaceZipEntryInPlace(std::wstring_view path, std::string_view name, co
         Put64(&directory, tailAt + (layout.end64Locator - directoryEnd) + 8, newDirectory + newDirectorySize);
     }
     const size_t endAt = tailAt + static_cast<size_t>(layout.end - directoryEnd);
-    for (const auto& [field, value] : {std::pair<size_t, uint64_t>{12, newDirectorySize}, {16, newDirectory}}) {
+    for (const auto& [field, value] :
+         {std::pair<size_t, uint64_t>{12, newDirectorySize}, {16, newDirectory}}) {
         if (Le32(in + layout.end + field) == kNo32 && zip64) continue;
-        if (value >= kNo32) return fail(shown + L" would grow past the size of a ZIP archive without ZIP64 records");
+        if (value >= kNo32)
+            return fail(shown + L" would grow past the size of a ZIP archive without ZIP64 records");
         Put32(&directory, endAt + field, static_cast<uint32_t>(value));
     }
 
@@ -287,13 +294,15 @@ HRESULT ReplaceZipEntryInPlace(std::wstring_view path, std::string_view name, co
             int err = WriteAll(descriptor, in, static_cast<size_t>(entry.local));
             if (err == 0) err = WriteAll(descriptor, header.data(), header.size());
             if (err == 0) err = WriteAll(descriptor, packed.data(), packed.size());
-            if (err == 0) err = WriteAll(descriptor, in + regionEnd, static_cast<size_t>(layout.directory - regionEnd));
+            if (err == 0)
+                err = WriteAll(descriptor, in + regionEnd, static_cast<size_t>(layout.directory - regionEnd));
             if (err == 0) err = WriteAll(descriptor, directory.data(), directory.size());
             if (err == 0) err = VerifyRewrite(descriptor, expected, &verifyFailure);
             return err;
         },
         why);
-    if (FAILED(hr) && !verifyFailure.empty()) return fail(shown + L" was not changed: " + Wide(verifyFailure));
+    if (FAILED(hr) && !verifyFailure.empty())
+        return fail(shown + L" was not changed: " + Wide(verifyFailure));
     return hr;
 }
 

@@ -111,9 +111,11 @@ using namespace storagetest;
 std::string Generated(const testsupport::TempDir& dir, const std::string& expression) {
     const auto script = dir.Path() / "gen.py";
     const auto out = dir.Path() / "gen.out";
-    testsupport::WriteFileBytes(script, "import sys\nsys.path.insert(0, sys.argv[1])\n"
-                                        "import make_hostile_packages as m\n"
-                                        "open(sys.argv[2], 'wb').write(" + expression + ")\n");
+    testsupport::WriteFileBytes(script,
+                                "import sys\nsys.path.insert(0, sys.argv[1])\n"
+                                "import make_hostile_packages as m\n"
+                                "open(sys.argv[2], 'wb').write(" +
+                                    expression + ")\n");
     const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + ZUNO_SOURCE_DIR +
                                 "/tests/app' '" + out.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -132,7 +134,8 @@ TEST(ZipRewrite, NeverWritesWhatItsReaderRefuses) {
         const char* inPlaceWhy;  // ReplaceZipEntryInPlace
     } cases[] = {
         {"decoy end record", Generated(dir, "m.with_decoy_end_record(m.zip_bytes([('skin.xml', m.SKIN)]))"),
-         "several end records naming different directories", "several end records naming different directories"},
+         "several end records naming different directories",
+         "several end records naming different directories"},
         {"decoy over shared data",
          Generated(dir, "m.with_decoy_end_record(m.overlapping_entries(40, 10 << 20))"),
          "overlapping ZIP entries", "overlapping ZIP entries"},
@@ -145,8 +148,9 @@ TEST(ZipRewrite, NeverWritesWhatItsReaderRefuses) {
             testsupport::WriteFileBytes(path, c.bytes);
             std::wstring why;
             const auto* data = reinterpret_cast<const BYTE*>(xml.data());
-            const HRESULT hr = inPlace ? zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml", data, xml.size(), &why)
-                                       : zuno::ReplaceZipEntry(path.wstring(), "skin.xml", data, xml.size(), &why);
+            const HRESULT hr =
+                inPlace ? zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml", data, xml.size(), &why)
+                        : zuno::ReplaceZipEntry(path.wstring(), "skin.xml", data, xml.size(), &why);
             EXPECT_EQ(hr, E_FAIL);
             EXPECT_NE(why.find(win32::Utf8ToWide(inPlace ? c.inPlaceWhy : c.replaceWhy)), std::wstring::npos)
                 << win32::WideToUtf8(why);
@@ -163,8 +167,8 @@ TEST(ZipRewrite, NeverWritesWhatItsReaderRefuses) {
     ASSERT_EQ(reproducer.size(), 116u);
     testsupport::WriteFileBytes(path, reproducer);
     std::wstring why;
-    EXPECT_EQ(zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml", reinterpret_cast<const BYTE*>(xml.data()),
-                                           xml.size(), &why),
+    EXPECT_EQ(zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml",
+                                           reinterpret_cast<const BYTE*>(xml.data()), xml.size(), &why),
               E_FAIL);
     EXPECT_NE(why.find(L"has no skin.xml"), std::wstring::npos) << win32::WideToUtf8(why);
     EXPECT_EQ(ReadText(path), reproducer);
@@ -199,7 +203,8 @@ offset, = struct.unpack('<I', raw[end + 16:end + 20])
 build(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, 46 + len('a.gz'), offset + 10, 0))
 )PY";
     testsupport::WriteFileBytes(dir.Path() / "make.py", script);
-    const std::string make = "/usr/bin/python3 '" + (dir.Path() / "make.py").string() + "' '" + path.string() + "'";
+    const std::string make =
+        "/usr/bin/python3 '" + (dir.Path() / "make.py").string() + "' '" + path.string() + "'";
     const std::string grown = "0123456789abcdefghij";
     const std::string same = "abcdefghij";
     for (const bool inPlace : {false, true}) {
@@ -207,8 +212,8 @@ build(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, 46 + len('a.gz'), offset 
         ASSERT_EQ(std::system(make.c_str()), 0);
         const std::string before = ReadText(path);
         std::string refusal;
-        ASSERT_TRUE(
-            zuno::CheckZipLayout(reinterpret_cast<const uint8_t*>(before.data()), before.size(), nullptr, &refusal))
+        ASSERT_TRUE(zuno::CheckZipLayout(reinterpret_cast<const uint8_t*>(before.data()), before.size(),
+                                         nullptr, &refusal))
             << refusal;
         auto replace = [&](const std::string& name, const std::string& bytes, std::wstring* why) {
             const auto* data = reinterpret_cast<const BYTE*>(bytes.data());

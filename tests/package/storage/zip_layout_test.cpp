@@ -1,10 +1,13 @@
 #include "package/storage/zip_layout.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "package/storage/zip_archive.h"
 #include "storage_test_util.h"
 #include "support/temp_dir.h"
 
@@ -77,12 +80,6 @@ m.write(d, 'limit.zip', m.one_entry_of_zeros(256 << 20))
 
 }  // namespace
 
-#include <zip.h>
-
-#include <chrono>
-
-#include "package/storage/zip_archive.h"
-
 namespace {
 
 // The check and libzip must read one directory. Every end record near the end of the file is read: records
@@ -145,7 +142,8 @@ m.write(d, 'many_ends.zip', good[:-2] + struct.pack('<H', len(records)) + record
         const bool accepted = zuno::CheckZipLayout(data, bytes.size(), &layout, &why);
         zuno::ZipReader reader;
         EXPECT_EQ(reader.Open(data, bytes.size()), accepted);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // The decoy once cost 20 s before the refusal came; without one the refusal takes microseconds.
         EXPECT_LT(seconds, 0.1);
         EXPECT_EQ(accepted, *c.why == '\0') << why;
