@@ -1,6 +1,8 @@
 // Fuzz target: skin.xml text through the header reader and the identifier rewrite of --RESETID. When the
 // rewrite accepts the text, its output must read back with the new identifier and every other header field
-// as the input gave it, and rewriting the output again must print the same text.
+// as the input gave it, and so must the output of rewriting that output again. (The text itself is not
+// stable under rewriting when the root mixes text with elements: the printer puts such text on lines of
+// its own, and the line breaks become part of the text next time. No header field is text.)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (output.guid != L"ABCDEFGH") Fail("the rewritten text has another identifier");
     if (!SameFields(input, output)) Fail("the rewrite changed another header field");
     std::string again;
-    if (FAILED(ReplaceSkinGuid(printed, L"ABCDEFGH", &again, &why)) || again != printed)
-        Fail("rewriting the rewritten text prints another text");
+    if (FAILED(ReplaceSkinGuid(printed, L"ABCDEFGH", &again, &why))) Fail("the rewritten text is refused");
+    SkinUtility::CSkinHeaderReader twice;
+    if (!twice.Parse(reinterpret_cast<const uint8_t*>(again.data()), again.size()) ||
+        twice.guid != L"ABCDEFGH" || !SameFields(input, twice)) {
+        Fail("rewriting the rewritten text changed a header field");
+    }
     return 0;
 }
