@@ -1,35 +1,85 @@
-// Fuzz target: a ZIP package from memory. Opens it, reads every entry by name, extracts it into a fresh
-// folder and checks that nothing appeared beside that folder.
+// Fuzz target: a ZIP package from memory. The layout check and libzip must read one directory (the same
+// entries, sizes and data offsets); every entry is read by name, the package is extracted from memory and
+// as a whole package file, and nothing may appear beside the target folders. The inflating is bounded by a
+// budget of declared bytes per input, so inputs that unpack to much are still opened and compared.
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "package/storage/package_extract.h"
 #include "package/storage/zip_archive.h"
+#include "package/storage/zip_layout.h"
 #include "package/storage/zip_parser.h"
 #include "platform/win32/text.h"
 
+namespace {
+
+constexpr uint64_t kInflateBudget = uint64_t{64} << 20;
+
+[[noreturn]] void Fail(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::abort();
+}
+
+// What the layout check accepts, libzip must read as the same directory (when libzip can read it at all).
+void CrossCheck(const uint8_t* data, size_t size) {
+    zuno::ZipLayout layout;
+    if (!zuno::CheckZipLayout(data, size, &layout)) return;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        if (source) zip_source_free(source);
+        return;
+    }
+    std::string why;
+    const bool same = zuno::SameEntries(archive, data, layout, &why);
+    zip_discard(archive);
+    if (!same) Fail("the layout check and libzip disagree: " + why);
+}
+
+size_t CountBeside(const std::filesystem::path& outer, const std::filesystem::path& inside) {
+    std::error_code ec;
+    size_t beside = 0;
+    const std::string prefix = std::filesystem::relative(inside, outer).generic_string();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(outer, ec)) {
+        const auto rel = std::filesystem::relative(e.path(), outer).generic_string();
+        if (prefix.rfind(rel, 0) != 0 && rel.rfind(prefix + "/", 0) != 0) ++beside;
+    }
+    return beside;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CrossCheck(data, size);
     zuno::ZipReader reader;
     if (!reader.Open(data, size)) return 0;
-    // Overlapping entries can repeat one deflated block many times; keep each run small.
-    uint64_t total = 0;
-    for (size_t i = 0; i < reader.Count(); ++i) {
-        uint64_t s = 0;
-        if (reader.Size(i, &s)) total += s;
-    }
-    if (total > (64u << 20)) return 0;
 
     const auto parser = zuno::MakeRef<zuno::CDBZipParser>(data, size);
+    uint64_t budget = kInflateBudget;
+    uint64_t total = 0;
     for (size_t i = 0; i < reader.Count(); ++i) {
+        uint64_t declared = 0;
+        if (!reader.Size(i, &declared)) continue;
+        total += declared;
+        if (declared > budget) continue;  // this entry alone; the others are still read
+        budget -= declared;
         BYTE* bytes = nullptr;
         DWORD length = 0;
         parser->ReadEntry(win32::Utf8ToWide(reader.Name(i)), &bytes, &length);
         delete[] bytes;
     }
+    // Extraction inflates every entry, twice: only within the budget.
+    if (total > kInflateBudget) return 0;
 
     std::string pattern = (std::filesystem::temp_directory_path() / "zuno-fuzz-zip-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 0;
@@ -37,16 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path target = outer / "a" / "b";
     std::filesystem::create_directories(target);
     parser->Extract2Dir(L"", target.wstring());
+    const size_t beside = CountBeside(outer, target);
+
+    // The whole package from a file, as opening a skin for editing extracts it.
+    const std::filesystem::path file = outer / "p.qsk";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const std::filesystem::path whole = outer / "w" / "x";
+    std::filesystem::create_directories(whole);
+    zuno::ExtractWholePackage(file.wstring(), whole.wstring());
     std::error_code ec;
-    size_t beside = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(outer, ec)) {
-        const auto rel = std::filesystem::relative(e.path(), outer).generic_string();
-        if (rel != "a" && rel != "a/b" && rel.rfind("a/b/", 0) != 0) ++beside;
-    }
+    std::filesystem::remove(file, ec);
+    std::filesystem::remove_all(target.parent_path(), ec);
+    const size_t besideWhole = CountBeside(outer, whole);
     std::filesystem::remove_all(outer, ec);
-    if (beside != 0) {
-        std::fprintf(stderr, "extraction wrote %zu items outside its folder\n", beside);
-        std::abort();
-    }
+    if (beside != 0) Fail("extraction wrote " + std::to_string(beside) + " items outside its folder");
+    if (besideWhole != 0)
+        Fail("whole-package extraction wrote " + std::to_string(besideWhole) + " items outside its folder");
     return 0;
 }

@@ -5,8 +5,8 @@
 #include "app/command_modes.h"
 #include "package/format/skin_xml.h"
 #include "package/format/xml_text.h"
-#include "package/storage/writeable_zip_parser.h"
 #include "package/storage/zip_archive.h"
+#include "package/storage/zip_rewrite.h"
 #include "platform/win32/file.h"
 #include "platform/win32/format.h"
 #include "platform/win32/text.h"
@@ -60,7 +60,8 @@ HRESULT UpdateID(const std::wstring& path, const std::wstring& id, std::wstring*
         }
     }  // the read-only mapping ends before the package is rewritten
 
-    // The entry keeps the spelling it had ("Skin.xml" stays "Skin.xml").
-    return zuno::ReplaceZipEntry(path, entryName, reinterpret_cast<const BYTE*>(printed.data()),
-                                 static_cast<DWORD>(printed.size()), why);
+    // The entry keeps its place, its spelling ("Skin.xml" stays "Skin.xml"), comment, extra fields and
+    // attributes; every other byte of the package stays as it was.
+    return zuno::ReplaceZipEntryInPlace(path, entryName, reinterpret_cast<const BYTE*>(printed.data()),
+                                        static_cast<DWORD>(printed.size()), why);
 }

@@ -193,6 +193,11 @@ TEST_F(HostilePackages, RefusedWithinBoundsAndLeftAsTheyWere) {
         {"empty_streams.qsk", {"--RESETID"}, "was not converted: the compound document holds no data"},
         {"case_twins.qsk", {"--RESETID"}, "holds both \"skin.xml\" and \"Skin.xml\""},
         {"no_guid.qsk", {"--RESETID"}, "could not renew the identifier: "},
+        {"zeros_1gib_decoy.qsk", {"--RESETID"}, "its entries unpack to more than 256 MiB"},
+        {"overlapping_decoy.qsk", {}, "overlapping ZIP entries"},
+        {"overlapping_decoy.qsk", {"--RESETID"}, "overlapping ZIP entries"},
+        {"good_decoy.qsk", {"--RESETID"}, "several end records naming different directories"},
+        {"resetid_reproducer.qsk", {"--RESETID"}, "is not a skin package"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -200,6 +205,26 @@ TEST_F(HostilePackages, RefusedWithinBoundsAndLeftAsTheyWere) {
         Launch launch{{"-E", package.string()}};
         launch.args.insert(launch.args.end(), c.extra.begin(), c.extra.end());
         Check(c.input, package, launch, 1, c.message, true);
+    }
+}
+
+// A second, empty end record in the comment of the real one once hid the directory from the layout check
+// while libzip read it: the 1 GiB entry took 20 s and 2 GB before it was refused, the 40 entries sharing one
+// stream were accepted. With the decoy the package is refused as it is without, as fast and as small.
+TEST_F(HostilePackages, DecoyEndRecordIsRefusedAsThePlainPackageIs) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"zeros_1gib.qsk", "zeros_1gib_decoy.qsk"},
+        {"overlapping_10mib.qsk", "overlapping_decoy.qsk"},
+    };
+    for (const auto& [plainName, decoyName] : pairs) {
+        SCOPED_TRACE(decoyName);
+        const fs::path plain = Copy(plainName, "p.qsk");
+        const Outcome a = Check(plainName, plain, Launch{{"-E", plain.string()}}, 1, "", true);
+        const fs::path decoy = Copy(decoyName, "p.qsk");
+        const Outcome b = Check(decoyName, decoy, Launch{{"-E", decoy.string()}}, 1, "", true);
+        EXPECT_EQ(b.err, a.err);
+        EXPECT_LT(b.cpuSeconds, a.cpuSeconds + 0.1);
+        EXPECT_LT(b.maxRssKb, a.maxRssKb + 50 * 1024);
     }
 }
 
@@ -391,6 +416,108 @@ else:
     const std::string before = python("make");
     Check("rewrite fidelity", package, Launch{{"-E", package.string(), "--RESETID=ABCDEFGH"}}, 0, "", false);
     EXPECT_EQ(python("check"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Renewing the identifier replaces skin.xml where it stands: its place (local header offset and index),
+// name, comment, extra fields, attributes (mode 0640 stays 0640) and version fields stay, only the times in
+// it become the time of writing; every other entry keeps its local record byte for byte and its central
+// record, a name holding a NUL byte included. Packages made by Python's zipfile and by Info-ZIP; the central
+// directory is read with struct, as zipfile cuts names at a NUL byte.
+TEST_F(HostilePackages, ResetIdReplacesSkinXmlInPlace) {
+    const fs::path script = dir_.Path() / "inplace.py";
+    WriteFileBytes(script, R"PY(
+import os, struct, subprocess, sys, time, zipfile
+path, mode, kind = sys.argv[1:4]
+SKIN = ('<?xml version="1.0" encoding="UTF-8" ?>\n<Skin version="1.0">\n<name value="n" />\n'
+        '<guid value="OLD-GUID" />\n</Skin>\n')
+def fields(extra):
+    out, k = [], 0
+    while k + 4 <= len(extra):
+        i, n = struct.unpack('<HH', extra[k:k + 4])
+        out.append((i, extra[k + 4:k + 4 + n]))
+        k += 4 + n
+    return out
+def masked(extra, now):
+    # The extended timestamp's modification time becomes the time of writing; the rest stays.
+    out = []
+    for i, d in fields(extra):
+        if i == 0x5455 and d[0] & 1:
+            if now:
+                assert abs(struct.unpack('<i', d[1:5])[0] - time.time()) < 3600, d
+            d = d[:1] + b'\0' * 4 + d[5:]
+        out.append((i, d))
+    return out
+def describe(now):
+    raw = open(path, 'rb').read()
+    end = raw.rfind(b'PK\x05\x06')
+    count, size, offset = struct.unpack('<HII', raw[end + 10:end + 20])
+    lines, at = [repr(raw[end + 20:])], offset
+    for _ in range(count):
+        f = struct.unpack('<IHHHHHHIIIHHHHHII', raw[at:at + 46])
+        n, e, c, local = f[10], f[11], f[12], f[16]
+        name, extra, comment = raw[at + 46:at + 46 + n], raw[at + 46 + n:at + 46 + n + e], raw[at + 46 + n + e:at + 46 + n + e + c]
+        ln, le = struct.unpack('<HH', raw[local + 26:local + 30])
+        if name.lower() == b'skin.xml':
+            lextra = raw[local + 30 + ln:local + 30 + ln + le]
+            lines.append(repr(('skin', name, f[1], f[2], f[3] & ~8, masked(extra, now), comment, f[14], oct(f[15] >> 16),
+                               local, raw[local + 30:local + 30 + ln], masked(lextra, now))))
+        else:
+            lines.append(repr((name, f[1:10], f[13:16], extra, comment, raw[local:local + 30 + ln + le + f[8]])))
+        at += 46 + n + e + c
+    return '\n'.join(lines)
+if mode == 'make' and kind == 'python':
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr(zipfile.ZipInfo('ui.lua', (2001, 2, 3, 4, 5, 6)), '-- ui\n' * 20)
+        i = zipfile.ZipInfo('skin.xml', (2002, 3, 4, 5, 6, 8))
+        i.compress_type = zipfile.ZIP_DEFLATED
+        i.external_attr = 0o100640 << 16
+        i.comment = b'skin comment'
+        i.extra = struct.pack('<HHBi', 0x5455, 5, 1, 1000000000) + struct.pack('<HH4s', 0xCAFE, 4, b'abcd')
+        z.writestr(i, SKIN)
+        z.writestr(zipfile.ZipInfo('x\x01y.txt'), 'nul in the name')
+        z.writestr(zipfile.ZipInfo('images/a.png'), bytes(range(256)) * 8)
+        z.comment = b'archive comment'
+    raw = open(path, 'rb').read().replace(b'x\x01y.txt', b'x\x00y.txt')
+    open(path, 'wb').write(raw)
+elif mode == 'make':
+    src = os.path.join(os.path.dirname(path), 'src')
+    os.makedirs(os.path.join(src, 'images'))
+    open(os.path.join(src, 'ui.lua'), 'w').write('-- ui\n' * 20)
+    open(os.path.join(src, 'skin.xml'), 'w').write(SKIN)
+    open(os.path.join(src, 'images', 'a.png'), 'wb').write(bytes(range(256)) * 8)
+    os.chmod(os.path.join(src, 'skin.xml'), 0o640)
+    subprocess.check_call(['zip', '-q', path, 'ui.lua', 'skin.xml', 'images/a.png'], cwd=src)
+else:
+    z = zipfile.ZipFile(path)
+    for i in z.infolist():
+        if i.filename != 'x':
+            z.read(i)
+    text = z.read('skin.xml').decode()
+    assert 'value="ABCDEFGH"' in text and 'value="n"' in text, text
+    if kind == 'infozip':
+        subprocess.check_call(['unzip', '-tqq', path])
+print(describe(mode != 'make'))
+)PY");
+    for (const std::string kind : {"python", "infozip"}) {
+        SCOPED_TRACE(kind);
+        const fs::path package = dir_.Path() / (kind + ".qsk");
+        auto python = [&](const std::string& mode) {
+            const fs::path out = dir_.Path() / (kind + mode + ".txt");
+            EXPECT_EQ(Shell("/usr/bin/python3 '" + script.string() + "' '" + package.string() + "' " + mode +
+                            " " + kind + " > '" + out.string() + "'"),
+                      0);
+            return ReadFileBytes(out);
+        };
+        const std::string before = python("make");
+        ASSERT_NE(before.find("'0o100640'"), std::string::npos) << before;
+        Check("in place, " + kind, package, Launch{{"-E", package.string(), "--RESETID=ABCDEFGH"}}, 0, "",
+              false);
+        EXPECT_EQ(python("check"), before);
+    }
 }
 
 }  // namespace

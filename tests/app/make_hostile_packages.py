@@ -161,6 +161,30 @@ def one_entry_of_zeros(size):
     return head + data + directory + end_record(1, len(directory), len(head) + len(data))
 
 
+def with_decoy_end_record(archive):
+    """The archive with a second, empty end record as the comment of its own: a reader that takes the last
+    end record sees no entries, one that takes the first sees them all."""
+    assert archive[-22:-18] == b'PK\x05\x06' and archive[-2:] == b'\0\0'
+    return archive[:-2] + struct.pack('<H', 22) + end_record(0, 0, 0)
+
+
+def zip_bytes(entries, comment=b''):
+    path = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'zuno-zip-bytes-%d' % os.getpid())
+    try:
+        zip_of(os.path.dirname(path), os.path.basename(path), entries, comment)
+        return open(path, 'rb').read()
+    finally:
+        os.remove(path)
+
+
+# The smallest input on which the identifier rewrite once wrote a package its own reader refused: end
+# records inside the comments of end records, found by fuzzing.
+RESETID_REPRODUCER = bytes.fromhex(
+    '504b0506000000000000000000000000000000005c00000000000000000000000000001eed000206000000000000005aa30d'
+    'da504b0506000000000000001e00000000000000000000ed0200021eed00020600000000000000ed020dda504b0506000000'
+    '00000000000000000000000000000002')
+
+
 def seeds(fuzz_corpus):
     """The smallest inputs, for the fuzz targets' seed corpora."""
     write(os.path.join(fuzz_corpus, 'cfb'), 'huge_stream_size_v4.qsk', huge_stream_size_v4())
@@ -169,6 +193,8 @@ def seeds(fuzz_corpus):
     write(os.path.join(fuzz_corpus, 'cfb'), 'deep_storages.qsk', deep_storages(80))
     write(os.path.join(fuzz_corpus, 'zip'), 'overlapping_entries.qsk', overlapping_entries(3, 1 << 20))
     write(os.path.join(fuzz_corpus, 'zip'), 'quoted_overlap.qsk', quoted_overlap())
+    write(os.path.join(fuzz_corpus, 'zip'), 'decoy_overlap.qsk', with_decoy_end_record(overlapping_entries(3, 1 << 20)))
+    write(os.path.join(fuzz_corpus, 'zip'), 'resetid_reproducer.qsk', RESETID_REPRODUCER)
 
 
 def main():
@@ -193,6 +219,11 @@ def main():
     zip_of(folder, 'good.qsk', [('skin.xml', SKIN), ('ui.lua', '-- ui\n')])
     zip_of(folder, 'no_guid.qsk', [('skin.xml', SKIN.replace('<guid value="OLD-GUID" />\n', ''))])
     zip_of(folder, 'case_twins.qsk', [('skin.xml', SKIN), ('ui.lua', '-- ui\n'), ('Skin.xml', SKIN)])
+    write(folder, 'zeros_1gib_decoy.qsk', with_decoy_end_record(one_entry_of_zeros(1 << 30)))
+    write(folder, 'overlapping_decoy.qsk', with_decoy_end_record(overlapping_entries(40, 10 << 20)))
+    write(folder, 'overlapping_10mib.qsk', overlapping_entries(40, 10 << 20))
+    write(folder, 'good_decoy.qsk', with_decoy_end_record(zip_bytes([('skin.xml', SKIN), ('ui.lua', '-- ui\n')])))
+    write(folder, 'resetid_reproducer.qsk', RESETID_REPRODUCER)
 
 
 if __name__ == '__main__':

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "package/storage/zip_archive.h"
 #include "package/storage/zip_layout.h"
 #include "package/storage/zip_parser.h"
+#include "package/storage/zip_rewrite.h"
 #include "platform/log/log.h"
 #include "platform/win32/file.h"
 #include "platform/win32/text.h"
@@ -201,6 +203,24 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
     if (!CheckZipLayout(view.Data(), static_cast<size_t>(view.Size()), nullptr, &refusal)) {
         return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
     }
+    // What the rewrite must read back as: the entries kept, in their order, then the new one.
+    ZipRewriteExpectation expected;
+    {
+        ZipReader reader;
+        if (!reader.Open(view.Data(), static_cast<size_t>(view.Size()))) {
+            return fail(shown + L" is refused: " +
+                        win32::Utf8ToWide(reader.Refusal().empty() ? "not a ZIP archive" : reader.Refusal()));
+        }
+        for (auto& e : DescribeEntries(reader)) {
+            if (!win32::EqualsNoCaseAscii(std::string_view(e.name), name))
+                expected.entries.push_back(std::move(e));
+        }
+        expected.entries.push_back(
+            {std::string(name), length, static_cast<uint32_t>(crc32(0, data, length))});
+        expected.replaced = expected.entries.size() - 1;
+        expected.data = data;
+        expected.length = length;
+    }
     RewriteSource state;
     state.in = in.Descriptor();
     state.inSize = view.Size();
@@ -250,17 +270,21 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
                              IsStoredExtension(entryName) ? 0 : 8);
     zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), state.mtime, 0);
 
-    return ReplaceFileContents(
+    std::string verifyFailure;
+    const HRESULT hr = ReplaceFileContents(
         path,
         [&](int descriptor) {
             state.out = descriptor;
-            if (zip_close(archive) == 0) {
-                archiveEnd.z = nullptr;
-                return 0;
-            }
-            return state.writeError != 0 ? state.writeError : EIO;
+            if (zip_close(archive) != 0) return state.writeError != 0 ? state.writeError : EIO;
+            archiveEnd.z = nullptr;
+            // libzip copies what it was given (the archive comment too): the result is read back as a
+            // package before it replaces the old one.
+            return VerifyRewrite(descriptor, expected, &verifyFailure);
         },
         why);
+    if (FAILED(hr) && !verifyFailure.empty())
+        return fail(shown + L" was not changed: " + win32::Utf8ToWide(verifyFailure));
+    return hr;
 }
 
 }  // namespace zuno

@@ -30,8 +30,9 @@ private:
 // Replaces the package's entries named `name` (ignoring ASCII case) by one new entry, added last, deflated
 // at level 8 (stored for already-compressed formats). Every other entry is copied as it is stored: its
 // compressed bytes, method, times, attributes and comment, and the archive comment, stay. A package that
-// CheckZipLayout refuses is not rewritten. The file is replaced through ReplaceFileContents, so on failure
-// it stays as it was and `why` (when given) says what failed.
+// CheckZipLayout refuses is not rewritten, and the new archive must read back (VerifyRewrite) before it
+// replaces the file. The file is replaced through ReplaceFileContents, so on failure it stays as it was and
+// `why` (when given) says what failed.
 HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYTE* data, DWORD length,
                         std::wstring* why = nullptr);
 

@@ -2,8 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "package/storage/entry_name.h"
 #include "package/storage/zip_layout.h"
@@ -25,7 +27,8 @@ bool ZipReader::Open(const uint8_t* data, size_t length) {
     if (data == nullptr || length == 0) return false;
     // Overlapping entries and archives that unpack beyond the package limit are refused before libzip
     // inflates anything.
-    if (!CheckZipLayout(data, length, nullptr, &refusal_)) return false;
+    ZipLayout layout;
+    if (!CheckZipLayout(data, length, &layout, &refusal_)) return false;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
@@ -37,6 +40,11 @@ bool ZipReader::Open(const uint8_t* data, size_t length) {
     zip_error_fini(&error);
     if (archive_ == nullptr) {
         zip_source_free(source);
+        return false;
+    }
+    // The limits above hold for the entries libzip reads only when it reads the same directory.
+    if (!SameEntries(archive_, data, layout, &refusal_)) {
+        Close();
         return false;
     }
     length_ = length;
@@ -63,6 +71,48 @@ bool ZipReader::Size(size_t index, uint64_t* size) const {
     if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return false;
     *size = st.size;
+    return true;
+}
+
+bool ZipReader::Crc(size_t index, uint32_t* crc) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_CRC)) return false;
+    *crc = st.crc;
+    return true;
+}
+
+bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std::string* why) {
+    auto differ = [&](const std::string& text) {
+        *why = "the ZIP directory is read two ways: " + text;
+        return false;
+    };
+    const zip_int64_t count = zip_get_num_entries(archive, ZIP_FL_UNCHANGED);
+    if (count < 0 || static_cast<uint64_t>(count) != layout.list.size())
+        return differ("the number of entries differs");
+    for (size_t i = 0; i < layout.list.size(); ++i) {
+        const ZipLayoutEntry& e = layout.list[i];
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const std::string entry = "entry " + std::to_string(i + 1);
+        if (zip_stat_index(archive, i, ZIP_FL_UNCHANGED, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC) ||
+            !(st.valid & ZIP_STAT_COMP_METHOD) || st.size != e.size || st.comp_size != e.packed ||
+            st.crc != e.crc || st.comp_method != e.method) {
+            return differ(entry + " differs");
+        }
+        if (e.packed == 0) continue;
+        // The stored bytes (still compressed and encrypted) as libzip reads them begin where the layout
+        // says the entry's data begins.
+        zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_ENCRYPTED | ZIP_FL_UNCHANGED);
+        if (file == nullptr) return differ(entry + " cannot be opened");
+        uint8_t head[16];
+        const uint64_t want = std::min<uint64_t>(sizeof(head), e.packed);
+        const zip_int64_t n = zip_fread(file, head, want);
+        zip_fclose(file);
+        if (n != static_cast<zip_int64_t>(want) || std::memcmp(head, data + e.dataStart, want) != 0)
+            return differ(entry + " lies elsewhere");
+    }
     return true;
 }
 

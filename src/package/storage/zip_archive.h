@@ -16,6 +16,8 @@ struct zip_source;
 
 namespace zuno {
 
+struct ZipLayout;
+
 // Entries larger than this are refused.
 constexpr uint64_t kMaxEntrySize = 0x50000000u;
 
@@ -27,7 +29,8 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Opens the archive over bytes the caller keeps alive while the reader is open. An archive that
-    // CheckZipLayout refuses is not opened; Refusal() then says why.
+    // CheckZipLayout refuses is not opened, nor one where libzip lists other entries than that check read
+    // (SameEntries); Refusal() then says why.
     bool Open(const uint8_t* data, size_t length);
     const std::string& Refusal() const { return refusal_; }
     void Close();
@@ -41,6 +44,8 @@ public:
     int64_t Find(std::string_view utf8Name) const;
     // The entry's uncompressed size as the archive declares it; false when it cannot be told.
     bool Size(size_t index, uint64_t* size) const;
+    // The entry's CRC-32 as the archive declares it; false when it cannot be told.
+    bool Crc(size_t index, uint32_t* crc) const;
     // Inflates the entry into `buffer` (grown when too small, never shrunk); `size` receives its length.
     // E_FAIL when the entry is larger than kMaxEntrySize, its data is damaged or its sizes are impossible.
     HRESULT Read(size_t index, std::vector<uint8_t>* buffer, uint64_t* size) const;
@@ -76,6 +81,11 @@ private:
     zip_source* source_ = nullptr;
     size_t entries_ = 0;
 };
+
+// True when libzip's view of `archive`, opened over `data`, is the directory `layout` lists: as many entries,
+// and entry by entry the same sizes, CRC and method, and the same first stored bytes as those at the data
+// offset the layout found. Otherwise false with `why` saying which entry differs.
+bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std::string* why);
 
 // Backslashes become "/" and the name is UTF-8, as stored in archives.
 std::string ToArchiveName(std::wstring_view name);

@@ -5,6 +5,8 @@
 
 #include "package/storage/package_format.h"
 #include "package/storage/zip_archive.h"
+#include "package/storage/zip_layout.h"
+#include "package/storage/zip_rewrite.h"
 #include "storage_test_util.h"
 #include "support/temp_dir.h"
 
@@ -97,6 +99,143 @@ TEST(WriteableZipParser, ExtractsLikeTheReadOnlyParser) {
     ASSERT_TRUE(parser);
     ASSERT_EQ(parser->Extract2Dir(L"", dir.WPath()), S_OK);
     EXPECT_EQ(ListTree(dir.Path()).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace storagetest;
+
+// Inputs made by the hostile-package generator of the headless tests, by name.
+std::string Generated(const testsupport::TempDir& dir, const std::string& expression) {
+    const auto script = dir.Path() / "gen.py";
+    const auto out = dir.Path() / "gen.out";
+    testsupport::WriteFileBytes(script,
+                                "import sys\nsys.path.insert(0, sys.argv[1])\n"
+                                "import make_hostile_packages as m\n"
+                                "open(sys.argv[2], 'wb').write(" +
+                                    expression + ")\n");
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + ZUNO_SOURCE_DIR +
+                                "/tests/app' '" + out.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadText(out);
+}
+
+// Neither rewrite writes a package that reading refuses: an input whose end records name different
+// directories is refused before writing, and what libzip would copy of it (the archive comment holding the
+// other end records) is caught when the result is read back. The package stays byte for byte as it was.
+TEST(ZipRewrite, NeverWritesWhatItsReaderRefuses) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* replaceWhy;  // ReplaceZipEntry
+        const char* inPlaceWhy;  // ReplaceZipEntryInPlace
+    } cases[] = {
+        {"decoy end record", Generated(dir, "m.with_decoy_end_record(m.zip_bytes([('skin.xml', m.SKIN)]))"),
+         "several end records naming different directories",
+         "several end records naming different directories"},
+        {"decoy over shared data",
+         Generated(dir, "m.with_decoy_end_record(m.overlapping_entries(40, 10 << 20))"),
+         "overlapping ZIP entries", "overlapping ZIP entries"},
+    };
+    const std::string xml = "<Skin><guid value=\"NEW\"/></Skin>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = dir.Path() / "p.qsk";
+        for (const bool inPlace : {false, true}) {
+            testsupport::WriteFileBytes(path, c.bytes);
+            std::wstring why;
+            const auto* data = reinterpret_cast<const BYTE*>(xml.data());
+            const HRESULT hr =
+                inPlace ? zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml", data, xml.size(), &why)
+                        : zuno::ReplaceZipEntry(path.wstring(), "skin.xml", data, xml.size(), &why);
+            EXPECT_EQ(hr, E_FAIL);
+            EXPECT_NE(why.find(win32::Utf8ToWide(inPlace ? c.inPlaceWhy : c.replaceWhy)), std::wstring::npos)
+                << win32::WideToUtf8(why);
+            EXPECT_EQ(ReadText(path), c.bytes);
+            EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"gen.out", "gen.py", "p.qsk"}));
+        }
+    }
+
+    // The 116 bytes that once made the libzip rewrite write a package its reader refused: end records
+    // inside end records' comments, all naming the one empty directory. The rewrite adds the entry and the
+    // result reads back; the in-place rewrite has no entry to replace.
+    const auto path = dir.Path() / "p.qsk";
+    const std::string reproducer = Generated(dir, "m.RESETID_REPRODUCER");
+    ASSERT_EQ(reproducer.size(), 116u);
+    testsupport::WriteFileBytes(path, reproducer);
+    std::wstring why;
+    EXPECT_EQ(zuno::ReplaceZipEntryInPlace(path.wstring(), "skin.xml",
+                                           reinterpret_cast<const BYTE*>(xml.data()), xml.size(), &why),
+              E_FAIL);
+    EXPECT_NE(why.find(L"has no skin.xml"), std::wstring::npos) << win32::WideToUtf8(why);
+    EXPECT_EQ(ReadText(path), reproducer);
+    EXPECT_EQ(zuno::ReplaceZipEntry(path.wstring(), "skin.xml", reinterpret_cast<const BYTE*>(xml.data()),
+                                    xml.size(), &why),
+              S_OK)
+        << win32::WideToUtf8(why);
+    auto parser = zuno::OpenWriteableParser(path.wstring());
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(Read(parser.Get(), L"skin.xml"), xml);
+}
+
+// An end record in the archive comment that names no directory of this file, but names one once the
+// rewrite has moved the directory: the input is fine, the result is not, and the read-back keeps the old
+// file. Both rewrites copy the archive comment; "b.gz" is stored, so its new length is known.
+TEST(ZipRewrite, ReadBackKeepsTheOldFileWhenTheResultIsAmbiguous) {
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "p.qsk";
+    const std::string script = R"PY(
+import struct, sys, zipfile
+path = sys.argv[1]
+def build(comment):
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr(zipfile.ZipInfo('a.gz'), b'0123456789')
+        z.writestr(zipfile.ZipInfo('b.gz'), b'0123456789')
+        z.comment = comment
+    return open(path, 'rb').read()
+raw = build(b'\0' * 22)
+end = raw.rfind(b'PK\x05\x06')
+offset, = struct.unpack('<I', raw[end + 16:end + 20])
+# When b.gz grows by 10 bytes the directory starts 10 bytes later; this record then names its first entry.
+build(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, 46 + len('a.gz'), offset + 10, 0))
+)PY";
+    testsupport::WriteFileBytes(dir.Path() / "make.py", script);
+    const std::string make =
+        "/usr/bin/python3 '" + (dir.Path() / "make.py").string() + "' '" + path.string() + "'";
+    const std::string grown = "0123456789abcdefghij";
+    const std::string same = "abcdefghij";
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "libzip");
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        const std::string before = ReadText(path);
+        std::string refusal;
+        ASSERT_TRUE(zuno::CheckZipLayout(reinterpret_cast<const uint8_t*>(before.data()), before.size(),
+                                         nullptr, &refusal))
+            << refusal;
+        auto replace = [&](const std::string& name, const std::string& bytes, std::wstring* why) {
+            const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+            return inPlace ? zuno::ReplaceZipEntryInPlace(path.wstring(), name, data, bytes.size(), why)
+                           : zuno::ReplaceZipEntry(path.wstring(), name, data, bytes.size(), why);
+        };
+        std::wstring why;
+        EXPECT_EQ(replace("b.gz", grown, &why), E_FAIL);
+        EXPECT_NE(why.find(L"was not changed: the rewritten package does not read back as written (the ZIP "
+                           L"archive has several end records"),
+                  std::wstring::npos)
+            << win32::WideToUtf8(why);
+        EXPECT_EQ(ReadText(path), before);
+        EXPECT_EQ(ListTree(dir.Path()), (std::set<std::string>{"make.py", "p.qsk"}));
+        // The same length keeps the directory where it was: that rewrite is fine.
+        EXPECT_EQ(replace("B.GZ", same, &why), S_OK) << win32::WideToUtf8(why);
+        EXPECT_EQ(EntryNames(path), (std::vector<std::string>{"a.gz", inPlace ? "b.gz" : "B.GZ"}));
+        auto parser = zuno::OpenWriteableParser(path.wstring());
+        ASSERT_TRUE(parser);
+        EXPECT_EQ(Read(parser.Get(), L"b.gz"), same);
+        EXPECT_EQ(Read(parser.Get(), L"a.gz"), "0123456789");
+    }
 }
 
 }  // namespace
