@@ -13,59 +13,29 @@
 
 namespace editor {
 
-namespace {
-
-// An empty scrolling panel: the tabs whose previews arrive later show it.
-class CEmptyPanel : public CScrollWnd {
-public:
-    using CScrollWnd::CScrollWnd;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        DrawTips(painter);
-    }
-};
-
-CSimpleSplitterWnd* MakeCandidateSplitter(QWidget* parent, const char* name) {
-    // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
-    auto* splitter = new CSimpleSplitterWnd(2, 0, 0, 10, parent);
-    splitter->setObjectName(QString::fromLatin1(name));
-    splitter->AddPane(0, new CEmptyPanel);
-    splitter->AddPane(1, new CEmptyPanel);
-    return splitter;
-}
-
-}  // namespace
-
-CZUNOSkinEditorView::CZUNOSkinEditorView(IContainer* container, QWidget* parent)
+CZUNOSkinEditorView::CZUNOSkinEditorView(IContainer* container, QWidget* parent, const CTabRegistry& tabs)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("editorView"));
-    panels_[0] = new CWndSkinInfo(container, this);
-    panels_[1] = new CEmptyPanel(this);
-    panels_[2] = new CEmptyPanel(this);
-    panels_[3] = MakeCandidateSplitter(this, "candHSplitter");
-    panels_[4] = MakeCandidateSplitter(this, "candVSplitter");
-    panels_[5] = new CEmptyPanel(this);
-    static const char* const kNames[] = {"skinInfoPanel", "fontPanel",  "statusPanel",
-                                         "candHPanel",    "candVPanel", "rectifyPanel"};
-    for (int i = 0; i < kPanelCount; ++i) {
-        if (panels_[i]->objectName().isEmpty()) panels_[i]->setObjectName(QString::fromLatin1(kNames[i]));
-        panels_[i]->hide();
+    for (const CTabSpec& tab : tabs) {
+        QWidget* panel = tab.makePanel(container, this);
+        panel->setParent(this);
+        panel->setObjectName(tab.panelName);
+        panel->setAccessibleName(tab.label);
+        panel->hide();
+        panels_.push_back(panel);
     }
     ShowPanel(0);
 }
 
 void CZUNOSkinEditorView::ShowPanel(int index) {
-    if (index < 0 || index >= kPanelCount) return;
+    if (index < 0 || index >= PanelCount()) return;
     current_ = index;
-    for (int i = 0; i < kPanelCount; ++i) panels_[i]->setVisible(i == index);
+    for (int i = 0; i < PanelCount(); ++i) panels_[i]->setVisible(i == index);
     if (auto* panel = qobject_cast<CPanelWnd*>(panels_[index])) panel->PostRelayout();
 }
 
 QWidget* CZUNOSkinEditorView::GetPanel(int index) const {
-    return index >= 0 && index < kPanelCount ? panels_[index] : nullptr;
+    return index >= 0 && index < PanelCount() ? panels_[index] : nullptr;
 }
 
 void CZUNOSkinEditorView::SetTip(int key, const QString& text) {

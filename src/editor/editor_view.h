@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/msg_table.h"
+#include "editor/tab_registry.h"
 
 class QPainter;
 
@@ -20,14 +21,18 @@ class CSimpleSplitterWnd;
 class CZUNOSkinEditorView : public QWidget {
     Q_OBJECT
 public:
+    // The panels of the standard tabs.
     static constexpr int kPanelCount = 6;
 
-    explicit CZUNOSkinEditorView(IContainer* container, QWidget* parent = nullptr);
+    // One panel per row of `tabs`, made by the row.
+    explicit CZUNOSkinEditorView(IContainer* container, QWidget* parent = nullptr,
+                                 const CTabRegistry& tabs = StandardTabs());
 
     // Shows the panel of the index and hides the others.
     void ShowPanel(int index);
-    // The panel of the index (the splitter for 3 and 4), none outside 0 … 5.
+    // The panel of the index (the splitter for 3 and 4), none outside the tabs.
     QWidget* GetPanel(int index) const;
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
     int CurrentPanel() const { return current_; }
 
     // The tip table.
@@ -52,7 +57,7 @@ private:
     void RepaintTips(size_t rowsBefore);
 
     IContainer* container_;
-    std::array<QWidget*, kPanelCount> panels_{};
+    std::vector<QWidget*> panels_;
     int current_ = 0;
     CMsgTable tips_;
 };

@@ -121,8 +121,9 @@ QString WithPackageSuffix(const QString& path) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
+CMainFrame::CMainFrame(const QString& openPath, QWidget* parent, const CTabRegistry* tabs)
     : QMainWindow(parent), skin_(std::make_unique<CSkin>()) {
+    const CTabRegistry& rows = tabs ? *tabs : StandardTabs();
     setObjectName(QStringLiteral("mainFrame"));
     UpdateTitle();
     undoStack_ = new QUndoStack(this);
@@ -143,19 +144,16 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent)
     splitter_->setObjectName(QStringLiteral("mainSplitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(kViewMargin - kPanelWidth);
-    view_ = new CZUNOSkinEditorView(this, splitter_);
+    view_ = new CZUNOSkinEditorView(this, splitter_, rows);
     view_->setMinimumWidth(300);
-    std::array<CPage*, CViewRight::kPageCount> pages{};
-    pages[0] = new CPage1;
-    for (int i = 1; i < CViewRight::kPageCount; ++i) pages[i] = new CEmptyPage;
-    right_ = new CViewRight(this, pages, splitter_);
+    right_ = new CViewRight(this, rows, splitter_);
     right_->setMinimumWidth(kPanelWidth);
     splitter_->addWidget(view_);
     splitter_->addWidget(right_);
     // The division is fixed: the bar does not follow the mouse.
     splitter_->handle(1)->setEnabled(false);
     splitter_->handle(1)->setCursor(Qt::ArrowCursor);
-    for (int i = 0; i < CViewRight::kPageCount; ++i) right_->SetPagePanel(i, view_->GetPanel(i));
+    for (int i = 0; i < right_->PageCount(); ++i) right_->SetPagePanel(i, view_->GetPanel(i));
     splitter_->hide();
     setCentralWidget(splitter_);
     view_->ShowPanel(0);
@@ -235,7 +233,7 @@ CSkin* CMainFrame::GetSkin() { return skin_ && skin_->GetStatusWin() ? skin_.get
 
 void CMainFrame::SetCurrentTab(int index) {
     currentTab_ = index;
-    hint_->setText(CViewRight::HintForTab(index));
+    hint_->setText(right_ ? right_->Hint(index) : CViewRight::HintForTab(index));
     view_->ShowPanel(index);
 }
 
@@ -277,12 +275,12 @@ bool CMainFrame::PushEdit(std::unique_ptr<skinedit::CSkinEdit> edit) {
 }
 
 void CMainFrame::OnSkinEdited(unsigned parts) {
-    for (int i = 0; i < CViewRight::kPageCount; ++i) {
+    for (int i = 0; i < right_->PageCount(); ++i) {
         if (CPage* page = right_->Page(i)) page->OnSkinEdited(parts);
     }
     // The information record is drawn by no preview: the panels keep their pictures for it.
     const int what = (parts & ~unsigned(skinedit::kPartInfo)) != 0 ? kPanelRefresh : kPanelInfoOnly;
-    for (int i = 0; i < CViewRight::kPageCount; ++i) PostPanelSync(view_->GetPanel(i), what);
+    for (int i = 0; i < view_->PanelCount(); ++i) PostPanelSync(view_->GetPanel(i), what);
 }
 
 void CMainFrame::UpdateTitle() {

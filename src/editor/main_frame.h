@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/container.h"
+#include "editor/tab_registry.h"
 
 class QAction;
 class QLabel;
@@ -32,8 +33,9 @@ public:
     static constexpr int kRecentCount = 4;
 
     // Starts New on the default skin once the event loop runs; with `openPath`, opens that package
-    // instead.
-    explicit CMainFrame(const QString& openPath = QString(), QWidget* parent = nullptr);
+    // instead. The tabs are the standard ones unless `tabs` gives others.
+    explicit CMainFrame(const QString& openPath = QString(), QWidget* parent = nullptr,
+                        const CTabRegistry* tabs = nullptr);
     ~CMainFrame() override;
 
     // IContainer

@@ -12,28 +12,33 @@
 namespace editor {
 
 QString CViewRight::TabLabel(int index) {
-    static const char* const kLabels[kPageCount] = {"信息", "字体", "状态栏", "横排窗口", "竖排窗口", "检错"};
-    return index >= 0 && index < kPageCount ? QString::fromUtf8(kLabels[index]) : QString();
+    const CTabRegistry& tabs = StandardTabs();
+    return index >= 0 && index < int(tabs.size()) ? tabs[index].label : QString();
 }
 
 QString CViewRight::HintForTab(int index) {
-    switch (index) {
-        case 0:
-            return QStringLiteral("皮肤名称、作者、说明为必填项（需要修改初始值）");
-        case 1:
-            return QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中");
-        case 2:
-            return QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮");
-        case 3:
-        case 4:
-            return QStringLiteral("可以通过取消勾选来隐藏Logo");
-        default:
-            return QStringLiteral("就绪");
-    }
+    const CTabRegistry& tabs = StandardTabs();
+    return index >= 0 && index < int(tabs.size()) ? tabs[index].hint : QStringLiteral("就绪");
+}
+
+QString CViewRight::Hint(int index) const {
+    return index >= 0 && index < int(tabs_spec_.size()) ? tabs_spec_[index].hint : QStringLiteral("就绪");
+}
+
+CViewRight::CViewRight(IContainer* container, const CTabRegistry& tabs, QWidget* parent)
+    : QWidget(parent), container_(container), tabs_spec_(tabs), tabs_(new QTabWidget(this)) {
+    std::vector<CPage*> pages;
+    for (const CTabSpec& tab : tabs_spec_) pages.push_back(tab.makePage());
+    Build(pages);
 }
 
 CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCount>& pages, QWidget* parent)
-    : QWidget(parent), container_(container), tabs_(new QTabWidget(this)), pages_(pages) {
+    : QWidget(parent), container_(container), tabs_spec_(StandardTabs()), tabs_(new QTabWidget(this)) {
+    Build(std::vector<CPage*>(pages.begin(), pages.end()));
+}
+
+void CViewRight::Build(const std::vector<CPage*>& pages) {
+    pages_ = pages;
     setObjectName(QStringLiteral("propertyPanel"));
     tabs_->setObjectName(QStringLiteral("propertyTabs"));
     tabs_->setUsesScrollButtons(false);
@@ -44,9 +49,9 @@ CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCoun
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
-    for (int i = 0; i < kPageCount; ++i) {
+    for (int i = 0; i < PageCount(); ++i) {
         pages_[i]->SetContainer(container_);
-        tabs_->addTab(pages_[i], TabLabel(i));
+        tabs_->addTab(pages_[i], i < int(tabs_spec_.size()) ? tabs_spec_[i].label : QString());
     }
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CViewRight::OnTabChanged);
@@ -62,22 +67,24 @@ void CViewRight::CommitAllPages() {
 }
 
 void CViewRight::SetPagePanel(int index, QWidget* panel) {
-    if (index >= 0 && index < kPageCount) pages_[index]->SetPanel(panel);
+    if (index >= 0 && index < PageCount()) pages_[index]->SetPanel(panel);
 }
 
 CPage* CViewRight::Page(int index) const {
-    return index >= 0 && index < kPageCount ? pages_[index] : nullptr;
+    return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
 }
 
 void CViewRight::OnTabChanged(int index) {
     // The skin-info page arms its check at the first tab change and runs it at every one.
     for (CPage* page : pages_) page->OnTabChanged();
-    // Leaving the skin-info tab stops its animations; leaving the quality-check tab stops its scene.
-    if (index >= 1 && index <= 5) {
-        if (auto* panel = qobject_cast<CPanelWnd*>(pages_[0]->Panel())) panel->StopPreview();
-    }
-    if (index >= 0 && index <= 4) {
-        if (auto* panel = qobject_cast<CPanelWnd*>(pages_[5]->Panel())) panel->PostStopPreview();
+    // The other tabs' panels stop what their rows say leaving stops (the skin-info animations at once, the
+    // quality-check scene queued).
+    for (int i = 0; i < PageCount() && i < int(tabs_spec_.size()); ++i) {
+        if (i == index) continue;
+        auto* panel = qobject_cast<CPanelWnd*>(pages_[i]->Panel());
+        if (!panel) continue;
+        if (tabs_spec_[i].leave == CTabSpec::Leave::Stop) panel->StopPreview();
+        if (tabs_spec_[i].leave == CTabSpec::Leave::PostStop) panel->PostStopPreview();
     }
     if (container_) container_->SetCurrentTab(index);
 }

@@ -1,9 +1,13 @@
 // The right pane of the main window: one tab per part of the skin, each showing its property page. The
-// panel reloads and commits all pages for the frame and tells the frame when the tab changes.
+// panel reloads and commits all pages for the frame and tells the frame when the tab changes. The tabs
+// come from a registry (label, hint, page, what leaving stops).
 #pragma once
 
 #include <QWidget>
 #include <array>
+#include <vector>
+
+#include "editor/tab_registry.h"
 
 class QTabWidget;
 
@@ -15,9 +19,13 @@ class CPage;
 class CViewRight : public QWidget {
     Q_OBJECT
 public:
+    // The pages of the standard tabs.
     static constexpr int kPageCount = 6;
 
-    // `pages` are taken over, in tab order.
+    // The pages made by the rows of `tabs`.
+    explicit CViewRight(IContainer* container, const CTabRegistry& tabs = StandardTabs(),
+                        QWidget* parent = nullptr);
+    // The standard tabs with the given pages (taken over, in tab order).
     CViewRight(IContainer* container, const std::array<CPage*, kPageCount>& pages, QWidget* parent = nullptr);
 
     void ReloadAllPages();
@@ -25,19 +33,23 @@ public:
     // Gives the page of the tab index its panel; other indexes are ignored.
     void SetPagePanel(int index, QWidget* panel);
     CPage* Page(int index) const;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
     QTabWidget* Tabs() const { return tabs_; }
+    // The status bar hint of a tab of this panel.
+    QString Hint(int index) const;
 
-    // The tab labels, in order.
+    // The labels and hints of the standard tabs; "就绪" is the hint outside them.
     static QString TabLabel(int index);
-    // The status bar hint of a tab.
     static QString HintForTab(int index);
 
 private:
+    void Build(const std::vector<CPage*>& pages);
     void OnTabChanged(int index);
 
     IContainer* container_;
+    CTabRegistry tabs_spec_;
     QTabWidget* tabs_;
-    std::array<CPage*, kPageCount> pages_{};
+    std::vector<CPage*> pages_;
 };
 
 }  // namespace editor

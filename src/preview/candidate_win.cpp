@@ -11,6 +11,7 @@
 
 #include "platform/log/log.h"
 #include "platform/win32/text.h"
+#include "preview/button_catalog.h"
 #include "preview/window_loader.h"
 #include "preview/window_render.h"
 #include "uifw/button.h"
@@ -25,26 +26,6 @@ namespace preview {
 using namespace uifw;
 
 namespace {
-
-// Buttons that come in a horizontal and a vertical variant, with the tool tip key each gets.
-struct NamedButton {
-    const wchar_t* name;
-    const wchar_t* toolTip;
-};
-constexpr NamedButton kToolTipButtons[] = {
-    {L"BtnSearch", L"TOOLTIP_BUTTON_SEARCH"},        {L"BtnLeft", L"TOOLTIP_BUTTON_LEFT"},
-    {L"BtnRight", L"TOOLTIP_BUTTON_RIGHT"},          {L"BtnCn", L"TOOLTIP_BUTTON_CNOREN"},
-    {L"BtnHalf", L"TOOLTIP_BUTTON_HALFORFULL"},      {L"BtnSymbol", L"TOOLTIP_BUTTON_SYMBOL"},
-    {L"BtnSoftkbd", L"TOOLTIP_BUTTON_SOFTKBD"},      {L"BtnLogin", L"TOOLTIP_BUTTON_LOGON"},
-    {L"BtnSetting", L"TOOLTIP_BUTTON_SETTING"},      {L"BtnSCTC", L"TOOLTIP_BUTTON_SCTC"},
-    {L"BtnShuangPin", L"TOOLTIP_BUTTON_QUANSHUANG"},
-};
-
-// The buttons whose horizontal variant shows only in mode 1 and vertical variant only in mode 2.
-constexpr const wchar_t* kOrientedButtons[] = {
-    L"BtnSearch", L"BtnLeft",    L"BtnRight", L"BtnCn",        L"BtnHalf", L"BtnSymbol", L"BtnSoftkbd",
-    L"BtnLogin",  L"BtnSetting", L"BtnSCTC",  L"BtnShuangPin", L"BtnLine", L"BtnAuther",
-};
 
 constexpr double D(double v) { return v; }
 
@@ -139,7 +120,8 @@ void CCandidateWin::UpgradeOldSkin(const TiXmlElement* root) {
         }
     }
 
-    for (const NamedButton& b : kToolTipButtons) {
+    for (const ButtonEntry& b : ButtonCatalog()) {
+        if (!b.candidateOriented || b.toolTip == nullptr) continue;
         for (const wchar_t* prefix : {L"H_", L"V_"}) {
             if (CKXButton* button = FindChildButton(prefix + std::wstring(b.name)))
                 button->SetToolText(b.toolTip);
@@ -190,10 +172,12 @@ HRESULT CCandidateWin::ApplyLayoutMode() {
 void CCandidateWin::TriggerRelayoutChange(int newMode, int oldMode) {
     if (newMode == oldMode) return;
     TraceScope trace(L"CCandidateWin::TriggerRelayoutChange");
-    for (const wchar_t* name : kOrientedButtons) {
-        if (CKXButton* v = FindChildButton(L"V_" + std::wstring(name)))
+    // The variant of the other orientation hides.
+    for (const ButtonEntry& b : ButtonCatalog()) {
+        if (!b.candidateOriented) continue;
+        if (CKXButton* v = FindChildButton(L"V_" + std::wstring(b.name)))
             v->SetShown(newMode == 2 ? TRUE : FALSE);
-        if (CKXButton* h = FindChildButton(L"H_" + std::wstring(name)))
+        if (CKXButton* h = FindChildButton(L"H_" + std::wstring(b.name)))
             h->SetShown(newMode == 1 ? TRUE : FALSE);
     }
     for (const auto& [name, mode] : {std::pair{L"V_BtnUser", 2}, std::pair{L"H_BtnUser", 1}}) {

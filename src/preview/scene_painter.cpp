@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
 #include "preview/status_preview_mgr.h"
@@ -23,9 +24,9 @@ namespace {
 constexpr LONG kRowLeft = 40;
 constexpr LONG kRowGap = 20;
 
-// The status-bar buttons scene 3 forces, and the looks (image set, state) of its nine rows. Image set 1
+// The looks (image set, state) of the nine rows of scene 3, for each of the status bar's state-row buttons
+// (StateRowButtons: BtnCn, BtnHalf, BtnSymbol, BtnLogin, BtnSetting). Image set 1
 // of "BtnCn" is English, 2 Chinese, 3 caps lock; states 0 normal, 1 over, 2 down.
-constexpr const wchar_t* kStateButtons[5] = {L"BtnCn", L"BtnHalf", L"BtnSymbol", L"BtnLogin", L"BtnSetting"};
 constexpr int kStateLooks[9][5][2] = {
     {{2, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}, {{2, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
     {{2, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}, {{1, 0}, {2, 0}, {2, 0}, {2, 0}, {1, 0}},
@@ -171,7 +172,8 @@ void CScenePainter::StateRows(HDC target, bool measureOnly, RECT* extent) {
     if (!status_) return;
     for (const auto& looks : kStateLooks) {
         ForcedLook forcedLooks[5];
-        for (int i = 0; i < 5; ++i) forcedLooks[i] = ForcedLook{kStateButtons[i], looks[i][0], looks[i][1]};
+        for (int i = 0; i < 5; ++i)
+            forcedLooks[i] = ForcedLook{StateRowButtons()[i], looks[i][0], looks[i][1]};
         const CForcedButtonLooks forced(status_, forcedLooks);
         StatusRow(target, measureOnly, extent, true);
     }

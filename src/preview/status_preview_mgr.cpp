@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
+#include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
 #include "preview/window_render.h"
@@ -18,7 +20,6 @@ using namespace uifw;
 namespace {
 
 // The buttons a state row forces into one look, in the order they are set (and given back reversed).
-constexpr const wchar_t* kRowButtons[] = {L"BtnCn", L"BtnHalf", L"BtnSymbol", L"BtnLogin", L"BtnSetting"};
 
 }  // namespace
 
@@ -80,9 +81,8 @@ HRESULT CStatusPreviewMgr::PaintStateRow(HDC targetDC, bool measureOnly, RECT* a
                                          int state) {
     if (!accumRect) return E_INVALIDARG;
     lastRect_ = *accumRect;
-    ForcedLook looks[std::size(kRowButtons)];
-    for (size_t i = 0; i < std::size(kRowButtons); ++i)
-        looks[i] = ForcedLook{kRowButtons[i], imageSet, state};
+    std::vector<ForcedLook> looks;
+    for (const wchar_t* name : StateRowButtons()) looks.push_back(ForcedLook{name, imageSet, state});
     const CForcedButtonLooks forced(statusWindow_, looks);
     std::unique_ptr<CWin32Image> picture = RenderChosen();
     HRESULT hr = E_FAIL;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "preview/window_loader.h"
 #include "preview/window_render.h"
@@ -21,17 +22,6 @@ namespace preview {
 using namespace uifw;
 
 namespace {
-
-struct NamedButton {
-    const wchar_t* name;
-    const wchar_t* toolTip;
-};
-constexpr NamedButton kStateButtons[] = {
-    {L"BtnCn", L"TOOLTIP_BUTTON_CNOREN"},     {L"BtnHalf", L"TOOLTIP_BUTTON_HALFORFULL"},
-    {L"BtnSymbol", L"TOOLTIP_BUTTON_SYMBOL"}, {L"BtnSoftkbd", L"TOOLTIP_BUTTON_SOFTKBD"},
-    {L"BtnLogin", L"TOOLTIP_BUTTON_LOGON"},   {L"BtnSetting", L"TOOLTIP_BUTTON_SETTING"},
-    {L"BtnSCTC", L"TOOLTIP_BUTTON_SCTC"},     {L"BtnShuangPin", L"TOOLTIP_BUTTON_QUANSHUANG"},
-};
 
 // The generic loader can make status bars from their type name.
 const bool kRegistered = [] {
@@ -94,7 +84,8 @@ HRESULT CStatusWin::LoadSkin(zuno::RefPtr<IDBFile> file) {
     // The version attribute is written with a capital here.
     return LoadWindowDescription(this, file, {L"\\status.xml", "Version", "StatusWin", __FILE__},
                                  &statusVersion_, [this](const TiXmlElement*) {
-                                     for (const NamedButton& b : kStateButtons) {
+                                     for (const ButtonEntry& b : ButtonCatalog()) {
+                                         if (!b.statusBar || b.toolTip == nullptr) continue;
                                          if (CKXButton* button = FindChildButton(b.name))
                                              button->SetToolText(b.toolTip);
                                      }

@@ -146,6 +146,7 @@ private slots:
     void qtDialogsSpeakChinese();
     void typingUndoAndRedoFollowTheStack();
     void undoRefreshesThePanel();
+    void aNewTabIsOneRegistryRow();
     void openWithUnsavedEditsAsksAndDiscardOpensTheOtherFile();
     void exitQuestionKeepsOrSavesAndCloses();
     void dropOpensTheFirstSkinOrReportsFailure();
@@ -540,6 +541,37 @@ void FrameTest::undoRefreshesThePanel() {
     QTRY_VERIFY(panel->DrawCount() > draws);
     QCOMPARE(panel->grab().toImage(), before);
     QVERIFY(!frame->IsModified());
+}
+
+void FrameTest::aNewTabIsOneRegistryRow() {
+    CTabRegistry tabs = StandardTabs();
+    tabs.push_back({QStringLiteral("试验"), QStringLiteral("试验页的提示"), QStringLiteral("trialPanel"),
+                    [] {
+                        auto* page = new CEmptyPage;
+                        page->setObjectName(QStringLiteral("trialPage"));
+                        return static_cast<CPage*>(page);
+                    },
+                    [](IContainer*, QWidget* parent) -> QWidget* { return new QWidget(parent); },
+                    CTabSpec::Leave::Keep});
+    frame_ = std::make_unique<CMainFrame>(QString(), nullptr, &tabs);
+    frame_->show();
+    QTRY_VERIFY(frame_->GetSkin());
+    CMainFrame* frame = frame_.get();
+    QTabWidget* tabWidget = frame->Panel()->Tabs();
+    QCOMPARE(tabWidget->count(), 7);
+    QCOMPARE(tabWidget->tabText(6), QStringLiteral("试验"));
+    QCOMPARE(tabWidget->widget(6)->objectName(), QStringLiteral("trialPage"));
+    tabWidget->setCurrentIndex(6);
+    QCOMPARE(frame->HintText(), QStringLiteral("试验页的提示"));
+    QCOMPARE(frame->View()->CurrentPanel(), 6);
+    QWidget* panel = frame->View()->GetPanel(6);
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->objectName(), QStringLiteral("trialPanel"));
+    QCOMPARE(frame->Panel()->Page(6)->Panel(), panel);
+    QVERIFY(!frame->View()->GetPanel(0)->isVisible());
+    // The standard tabs are unchanged by the extra row.
+    tabWidget->setCurrentIndex(2);
+    QCOMPARE(frame->HintText(), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"));
 }
 
 void FrameTest::qtDialogsSpeakChinese() {

@@ -40,7 +40,8 @@ struct TestSkin {
         int n = 0;
         const fs::path root(win32::ToNativePath(zuno::PrivateSkinFolder(temp.WPath())));
         for (const auto& entry : fs::directory_iterator(root)) {
-            if (entry.path().filename().string().rfind("new-", 0) != 0) ++n;
+            // Each working folder has a lock file beside it while in use; the folders are what counts.
+            if (entry.is_directory() && entry.path().filename().string().rfind("new-", 0) != 0) ++n;
         }
         return n;
     }

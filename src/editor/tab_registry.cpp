@@ -1,0 +1,64 @@
+#include "editor/tab_registry.h"
+
+#include <QPainter>
+
+#include "editor/page.h"
+#include "editor/scroll_wnd.h"
+#include "editor/simple_splitter_wnd.h"
+#include "editor/skin_info_page.h"
+#include "editor/skin_info_panel.h"
+
+namespace editor {
+
+namespace {
+
+// An empty scrolling panel: the tabs whose previews arrive later show it.
+class CEmptyPanel : public CScrollWnd {
+public:
+    using CScrollWnd::CScrollWnd;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        DrawTips(painter);
+    }
+};
+
+QWidget* MakeEmptyPanel(IContainer*, QWidget* parent) { return new CEmptyPanel(parent); }
+
+// Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
+QWidget* MakeCandidateSplitter(IContainer*, QWidget* parent) {
+    auto* splitter = new CSimpleSplitterWnd(2, 0, 0, 10, parent);
+    splitter->AddPane(0, new CEmptyPanel);
+    splitter->AddPane(1, new CEmptyPanel);
+    return splitter;
+}
+
+CPage* MakeEmptyPage() { return new CEmptyPage; }
+
+}  // namespace
+
+const CTabRegistry& StandardTabs() {
+    static const CTabRegistry tabs{
+        {QStringLiteral("信息"), QStringLiteral("皮肤名称、作者、说明为必填项（需要修改初始值）"),
+         QStringLiteral("skinInfoPanel"), [] { return static_cast<CPage*>(new CPage1); },
+         [](IContainer* container, QWidget* parent) -> QWidget* {
+             return new CWndSkinInfo(container, parent);
+         },
+         CTabSpec::Leave::Stop},
+        {QStringLiteral("字体"), QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中"),
+         QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabSpec::Leave::Keep},
+        {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
+         QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabSpec::Leave::Keep},
+        {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
+         QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabSpec::Leave::Keep},
+        {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
+         QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabSpec::Leave::Keep},
+        {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"), MakeEmptyPage,
+         MakeEmptyPanel, CTabSpec::Leave::PostStop},
+    };
+    return tabs;
+}
+
+}  // namespace editor
