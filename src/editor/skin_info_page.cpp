@@ -11,6 +11,7 @@
 
 #include "editor/container.h"
 #include "editor/editor_view.h"
+#include "skin/info_check.h"
 #include "skin/skin.h"
 
 namespace editor {
@@ -200,33 +201,11 @@ void CPage1::OnTabChanged() {
 }
 
 int CPage1::MissingMask(const QString& name, const QString& author, const QString& description) {
-    int mask = 0;
-    if (name.isEmpty() || name == QStringLiteral("默认皮肤")) mask |= 1;
-    if (author.isEmpty() || author == QStringLiteral("Brimo")) mask |= 2;
-    if (description.isEmpty() || description == QStringLiteral("Brimo输入法默认皮肤")) mask |= 4;
-    return mask;
+    return skinedit::MissingRequiredFields(name.toStdWString(), author.toStdWString(),
+                                           description.toStdWString());
 }
 
-QString CPage1::TipText(int mask) {
-    switch (mask) {
-        case 1:
-            return QStringLiteral("【提示】 皮肤名称为必填项（需要修改初始值）");
-        case 2:
-            return QStringLiteral("【提示】 皮肤作者为必填项（需要修改初始值）");
-        case 3:
-            return QStringLiteral("【提示】 皮肤名称、作者为必填项（需要修改初始值）");
-        case 4:
-            return QStringLiteral("【提示】 皮肤说明为必填项（需要修改初始值）");
-        case 5:
-            return QStringLiteral("【提示】 皮肤名称、说明为必填项（需要修改初始值）");
-        case 6:
-            return QStringLiteral("【提示】 皮肤作者、说明为必填项（需要修改初始值）");
-        case 7:
-            return QStringLiteral("【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）");
-        default:
-            return {};
-    }
-}
+QString CPage1::TipText(int mask) { return QString::fromStdWString(skinedit::RequiredFieldsTip(mask)); }
 
 void CPage1::RunCheck() {
     if (!armed_) return;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <ranges>
 #include <string_view>
 
 #include "platform/win32/text.h"
@@ -42,29 +43,15 @@ LONG AbsHeight(int64_t v) {
     return static_cast<LONG>(std::min<int64_t>(std::llabs(v), std::numeric_limits<LONG>::max()));
 }
 
-struct ColorAttribute {
-    CandidateColor which;
-    const char* name;
-};
-
-// The colours in the order the writer sets them after the fonts, then the four written last.
-constexpr ColorAttribute kMainColors[] = {
-    {CandidateColor::Comp, "clrComp"},
-    {CandidateColor::Half, "clrHalf"},
-    {CandidateColor::HilightIndex, "clrHilightIndex"},
-    {CandidateColor::HilightCand, "clrHilightCand"},
-    {CandidateColor::Index, "clrIndex"},
-    {CandidateColor::Cand, "clrCand"},
-    {CandidateColor::Caret, "clrCaret"},
-    {CandidateColor::CloudCand, "clrCloudCand"},
-    {CandidateColor::CloudIndex, "clrCloudIndex"},
-};
-constexpr ColorAttribute kLateColors[] = {
-    {CandidateColor::Tip, "clrTip"},
-    {CandidateColor::CandTextHover, "clrCandTextHover"},
-    {CandidateColor::CandBkNormal, "clrCandBKNormal"},
-    {CandidateColor::CandBkHover, "clrCandBKHover"},
-};
+// The colours read and written after the fonts, and the ones written last.
+auto MainColors() {
+    return CandidateColors() |
+           std::views::filter([](const CandidateColorSpec& c) { return c.attribute && !c.late; });
+}
+auto LateColors() {
+    return CandidateColors() |
+           std::views::filter([](const CandidateColorSpec& c) { return c.attribute && c.late; });
+}
 
 // Measuring heights beyond this give the smallest scale anyway (the display fonts stay within 48
 // pixels), so a hostile skin size is measured at this height instead of asking for a giant face.
@@ -96,9 +83,9 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
         style_.comp = ParseColor(*t);
         style_.half = style_.comp;
     }
-    for (const ColorAttribute& c : kMainColors) {
+    for (const CandidateColorSpec& c : MainColors()) {
         if (c.which == CandidateColor::Comp) continue;
-        if (const std::wstring* t = text(c.name)) SetColor(c.which, ParseColor(*t));
+        if (const std::wstring* t = text(c.attribute)) SetColor(c.which, ParseColor(*t));
     }
     if (const std::wstring* t = text("interval")) style_.interval = ParseInt(*t);
     if (const std::wstring* t = text("compMargin")) {
@@ -127,8 +114,8 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
     if (const std::wstring* t = text("hotSpotV")) hotSpotV_ = ReadPoint(*t);
     if (const std::wstring* t = text("CandSpace")) candidateGap_ = ReadPoint(*t);
     if (const std::wstring* t = text("LeftRightSpace")) pageButtonGap_ = ReadPoint(*t);
-    for (const ColorAttribute& c : kLateColors) {
-        if (const std::wstring* t = text(c.name)) SetColor(c.which, ParseColor(*t));
+    for (const CandidateColorSpec& c : LateColors()) {
+        if (const std::wstring* t = text(c.attribute)) SetColor(c.which, ParseColor(*t));
     }
     if (const std::wstring* t = text("tiles")) style_.tiles = *t == L"true";
 
@@ -167,9 +154,9 @@ HRESULT CCandidateWin::GetProperties(PropertyMap& map) {
         put(name, std::wstring(face) + L"," + FormatInt(size) + L",0");
     }
     DWORD c = 0;
-    for (const ColorAttribute& a : kMainColors) {
+    for (const CandidateColorSpec& a : MainColors()) {
         GetColor(a.which, &c);
-        put(a.name, FormatColor(c));
+        put(a.attribute, FormatColor(c));
     }
     put("interval", FormatInt(style_.interval));
     put("compMargin", FormatRect(style_.compMargin));
@@ -185,10 +172,10 @@ HRESULT CCandidateWin::GetProperties(PropertyMap& map) {
     if (hotSpotV_) put("hotSpotV", FormatPoint(*hotSpotV_));
     if (candidateGap_.x != -1 || candidateGap_.y != -1) put("CandSpace", FormatPoint(candidateGap_));
     if (pageButtonGap_.x != -1 || pageButtonGap_.y != -1) put("LeftRightSpace", FormatPoint(pageButtonGap_));
-    for (const ColorAttribute& a : kLateColors) {
+    for (const CandidateColorSpec& a : LateColors()) {
         GetColor(a.which, &c);
         // The tip colour is always written; the hover and background colours only when they show.
-        if (a.which == CandidateColor::Tip || (c >> 24) != 0) put(a.name, FormatColor(c));
+        if (a.which == CandidateColor::Tip || (c >> 24) != 0) put(a.attribute, FormatColor(c));
     }
     if (style_.tiles) put("tiles", L"true");
     return hr;
@@ -286,106 +273,48 @@ void CCandidateWin::RecomputeFontScale() {
 
 // ---- colours ----
 
+std::span<const CandidateColorSpec> CandidateColors() {
+    using S = CandidateSkinStyle;
+    static constexpr CandidateColorSpec kColors[] = {
+        {CandidateColor::Comp, "clrComp", &S::comp, false},
+        {CandidateColor::Half, "clrHalf", &S::half, false},
+        {CandidateColor::HilightIndex, "clrHilightIndex", &S::hilightIndex, false},
+        {CandidateColor::HilightCand, "clrHilightCand", &S::hilightCand, false},
+        {CandidateColor::Index, "clrIndex", &S::index, false},
+        {CandidateColor::Cand, "clrCand", &S::cand, false},
+        {CandidateColor::Caret, "clrCaret", &S::caret, false},
+        {CandidateColor::CloudCand, "clrCloudCand", &S::cloudCand, false},
+        {CandidateColor::CloudIndex, "clrCloudIndex", &S::cloudIndex, false},
+        {CandidateColor::Tip, "clrTip", &S::tip, true},
+        {CandidateColor::CandTextHover, "clrCandTextHover", &S::candTextHover, true},
+        {CandidateColor::CandBkNormal, "clrCandBKNormal", &S::candBkNormal, true},
+        {CandidateColor::CandBkHover, "clrCandBKHover", &S::candBkHover, true},
+        {CandidateColor::Feedback, nullptr, &S::feedback, false},
+    };
+    return kColors;
+}
+
+namespace {
+const CandidateColorSpec* FindColor(CandidateColor which) {
+    for (const CandidateColorSpec& c : CandidateColors()) {
+        if (c.which == which) return &c;
+    }
+    return nullptr;
+}
+}  // namespace
+
 HRESULT CCandidateWin::GetColor(CandidateColor which, DWORD* out) const {
     if (!out) return E_FAIL;
-    const CandidateSkinStyle& s = style_;
-    switch (which) {
-        case CandidateColor::Comp:
-            *out = s.comp;
-            break;
-        case CandidateColor::Half:
-            *out = s.half;
-            break;
-        case CandidateColor::HilightIndex:
-            *out = s.hilightIndex;
-            break;
-        case CandidateColor::HilightCand:
-            *out = s.hilightCand;
-            break;
-        case CandidateColor::Index:
-            *out = s.index;
-            break;
-        case CandidateColor::Cand:
-            *out = s.cand;
-            break;
-        case CandidateColor::Caret:
-            *out = s.caret;
-            break;
-        case CandidateColor::CloudCand:
-            *out = s.cloudCand;
-            break;
-        case CandidateColor::CloudIndex:
-            *out = s.cloudIndex;
-            break;
-        case CandidateColor::Tip:
-            *out = s.tip;
-            break;
-        case CandidateColor::CandTextHover:
-            *out = s.candTextHover;
-            break;
-        case CandidateColor::CandBkNormal:
-            *out = s.candBkNormal;
-            break;
-        case CandidateColor::CandBkHover:
-            *out = s.candBkHover;
-            break;
-        case CandidateColor::Feedback:
-            *out = s.feedback;
-            break;
-        default:
-            return E_INVALIDARG;
-    }
+    const CandidateColorSpec* c = FindColor(which);
+    if (c == nullptr) return E_INVALIDARG;
+    *out = style_.*(c->member);
     return S_OK;
 }
 
 HRESULT CCandidateWin::SetColor(CandidateColor which, DWORD colour) {
-    CandidateSkinStyle& s = style_;
-    switch (which) {
-        case CandidateColor::Comp:
-            s.comp = colour;
-            break;
-        case CandidateColor::Half:
-            s.half = colour;
-            break;
-        case CandidateColor::HilightIndex:
-            s.hilightIndex = colour;
-            break;
-        case CandidateColor::HilightCand:
-            s.hilightCand = colour;
-            break;
-        case CandidateColor::Index:
-            s.index = colour;
-            break;
-        case CandidateColor::Cand:
-            s.cand = colour;
-            break;
-        case CandidateColor::Caret:
-            s.caret = colour;
-            break;
-        case CandidateColor::CloudCand:
-            s.cloudCand = colour;
-            break;
-        case CandidateColor::CloudIndex:
-            s.cloudIndex = colour;
-            break;
-        case CandidateColor::Tip:
-            s.tip = colour;
-            break;
-        case CandidateColor::CandTextHover:
-            s.candTextHover = colour;
-            break;
-        case CandidateColor::CandBkNormal:
-            s.candBkNormal = colour;
-            break;
-        case CandidateColor::CandBkHover:
-            s.candBkHover = colour;
-            break;
-        case CandidateColor::Feedback:
-            s.feedback = colour;
-            break;
-        default:
-            return E_INVALIDARG;
-    }
+    const CandidateColorSpec* c = FindColor(which);
+    if (c == nullptr) return E_INVALIDARG;
+    style_.*(c->member) = colour;
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,18 @@ enum class CandidateColor {
     CandBkHover,    // "clrCandBKHover"
     Feedback,       // no attribute
 };
+
+// One row per colour of the candidate window: the colour, its XML attribute (none for the feedback
+// colour, which no skin file holds), where the style keeps it, and whether it is written in the last group
+// of attributes (after the margins and gaps) rather than after the fonts.
+struct CandidateColorSpec {
+    CandidateColor which;
+    const char* attribute;
+    DWORD CandidateSkinStyle::*member;
+    bool late;
+};
+// Every colour, in the order the attributes are read and written within their group.
+std::span<const CandidateColorSpec> CandidateColors();
 
 enum class CandidateFont { Cand, Comp, Num };
 

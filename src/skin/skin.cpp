@@ -67,6 +67,8 @@ CSkin::CSkin() = default;
 
 CSkin::~CSkin() { Close(); }
 
+std::wstring CSkin::WorkingPath(const wchar_t* name) const { return Join(workingFolder_, name); }
+
 std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPathW() : tempFolder_; }
 
 void CSkin::Close() {
@@ -112,7 +114,7 @@ HRESULT CSkin::Open(const std::wstring& path) {
     status_->LoadSkin(resourceFile_);
     status_->CreateHostWindow(instance);
 
-    scriptPath_ = Join(workingFolder_, L"ui.lua");
+    scriptPath_ = WorkingPath(L"ui.lua");
     scriptText_.clear();
     BYTE* data = nullptr;
     DWORD length = 0;
@@ -166,7 +168,7 @@ void CSkin::StampTime() {
 
 HRESULT CSkin::WriteWorkingFile(const wchar_t* name, const std::string& bytes) {
     // WriteWholeFile replaces a file whose name differs only in letter case, so "Skin.xml" stays one file.
-    const std::wstring path = Join(workingFolder_, name);
+    const std::wstring path = WorkingPath(name);
     const HRESULT hr = zuno::WriteWholeFile(path, bytes.data(), static_cast<DWORD>(bytes.size()));
     if (FAILED(hr)) Log(LOG_LEVEL_ERROR, L"Cannot write [%s]", path.c_str());
     return hr;
@@ -214,210 +216,4 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
     }
     if (path != nullptr) *path = package;
     return hr;
-}
-
-void CSkin::SetPreviewCandidateCount(int count, bool force) {
-    if (!candidate_ || (!force && count == previewCount_)) return;
-    previewCount_ = count;
-    candidate_->SetCandidateData(preview::MakeStandardSample(count));
-}
-
-SIZE CSkin::CandidateSize(int mode) {
-    SIZE size{0, 0};
-    if (!candidate_) return size;
-    candidate_->SetLayoutMode(mode);
-    candidate_->GetSize(&size);
-    return size;
-}
-
-SIZE CSkin::GetStatusPreviewSize() {
-    SIZE size{0, 0};
-    if (status_) status_->GetSize(&size);
-    return size;
-}
-
-HBITMAP CSkin::RenderStatusBar() {
-    if (!status_) return nullptr;
-    status_->SetUnseen(FALSE);
-    std::unique_ptr<uifw::CWin32Image> picture = status_->RenderToImage(255);
-    if (!picture || picture->CurrentBitmap() == nullptr) return nullptr;
-    return Bmp32_Copy(picture->CurrentBitmap());
-}
-
-SIZE CSkin::GetCandidatePreviewSizeH() { return CandidateSize(1); }
-SIZE CSkin::GetCandidatePreviewSizeV() { return CandidateSize(2); }
-
-HBITMAP CSkin::RenderCandidate(int mode) {
-    if (!candidate_) return nullptr;
-    candidate_->SetLayoutMode(mode);
-    candidate_->SetUnseen(FALSE);
-    std::unique_ptr<uifw::CWin32Image> picture = candidate_->RenderToImage(255);
-    if (!picture || picture->CurrentBitmap() == nullptr) return nullptr;
-    return Bmp32_Copy(picture->CurrentBitmap());
-}
-
-HBITMAP CSkin::RenderCandidateH() { return RenderCandidate(1); }
-HBITMAP CSkin::RenderCandidateV() { return RenderCandidate(2); }
-
-uifw::CKXImage* CSkin::NewPicture() {
-    uifw::CKXElement* element = nullptr;
-    uifw::CreateElementByType("CKXImage", &element, nullptr, resourceFile_);
-    auto* picture = dynamic_cast<uifw::CKXImage*>(element);
-    if (picture == nullptr && element != nullptr) element->DropOwnerReference();
-    return picture;
-}
-
-HRESULT CSkin::CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::wstring& name,
-                                     std::wstring* stored) {
-    if (workingFolder_.empty()) return E_FAIL;
-    // The name comes from the skin's own files: one that would leave the working folder is refused,
-    // not bent into another name.
-    std::wstring plain = zuno::TrimEntryName(name);
-    for (wchar_t& c : plain) {
-        if (c == L'/') c = L'\\';
-    }
-    const std::wstring safe = zuno::SafeRelativePath(name);
-    if (safe.empty() || safe != plain) {
-        Log(LOG_LEVEL_ERROR, L"Picture name [%s] leaves the skin's folder", name.c_str());
-        return E_FAIL;
-    }
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (!zuno::LoadFile(sourcePath, &data, &length)) return E_FAIL;
-    zuno::EntryBuffer bytes(data);
-    if (FAILED(zuno::WriteWholeFile(Join(workingFolder_, safe.c_str()), bytes.get(), length))) return E_FAIL;
-    *stored = L"\\" + safe;
-    return S_OK;
-}
-
-uifw::CKXImage* CSkin::GetBackgroundPicture(SkinBackground target) const {
-    uifw::CKXImage* current = nullptr;
-    if (target == SkinBackground::StatusBar) {
-        if (status_) status_->GetBkground(&current);
-    } else if (candidate_) {
-        current = candidate_->GetOrientationBackground(target == SkinBackground::CandidateV);
-    }
-    return current;
-}
-
-void CSkin::SetBackgroundPicture(SkinBackground target, uifw::CKXImage* picture) {
-    if (target == SkinBackground::StatusBar) {
-        if (status_) status_->SetBkground(picture);
-    } else if (candidate_) {
-        candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
-        candidate_->Relayout();
-    }
-}
-
-std::wstring CSkin::BackgroundPictureTarget(SkinBackground target) const {
-    std::wstring file;
-    if (uifw::CKXImage* current = GetBackgroundPicture(target)) current->GetFile(&file);
-    const wchar_t* fallback = target == SkinBackground::StatusBar    ? kStatusBackgroundFormat
-                              : target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
-                                                                     : kCandidateHBackgroundFormat;
-    return L"\\" + zuno::SafeRelativePath(BackgroundPictureName(file, fallback));
-}
-
-HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath) {
-    if (set != 1) return S_FALSE;
-    uifw::CKXImage* current = nullptr;
-    const wchar_t* fallback = nullptr;
-    switch (target) {
-        case SkinBackground::StatusBar:
-            if (!status_) return S_FALSE;
-            status_->GetBkground(&current);
-            fallback = kStatusBackgroundFormat;
-            break;
-        case SkinBackground::CandidateH:
-        case SkinBackground::CandidateV:
-            if (!candidate_) return S_FALSE;
-            current = candidate_->GetOrientationBackground(target == SkinBackground::CandidateV);
-            fallback = target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
-                                                            : kCandidateHBackgroundFormat;
-            break;
-    }
-    std::wstring file;
-    if (current != nullptr) current->GetFile(&file);
-    std::wstring stored;
-    if (FAILED(CopyIntoWorkingFolder(sourcePath, BackgroundPictureName(file, fallback), &stored)))
-        return E_FAIL;
-
-    uifw::CKXImage* picture = current;
-    if (picture == nullptr) {
-        picture = NewPicture();
-        if (picture == nullptr) return E_FAIL;
-        if (target == SkinBackground::StatusBar) {
-            status_->SetBkground(picture);
-        } else {
-            candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
-        }
-        picture->DropOwnerReference();  // the window holds its own reference now
-    }
-    picture->SetFile(stored);
-    picture->Reload();
-    if (target != SkinBackground::StatusBar) candidate_->Relayout();
-    return S_OK;
-}
-
-namespace {
-
-using PictureGetter = HRESULT (uifw::CKXButton::*)(uifw::CKXImage**);
-using PictureSetter = HRESULT (uifw::CKXButton::*)(uifw::CKXImage*);
-struct PictureSlot {
-    PictureGetter get;
-    PictureSetter set;
-};
-
-// The button pictures by picture set and state (normal, over, down, disable, mouse-in, mouse-out).
-#define ZUNO_SLOTS(n)                                                                   \
-    {                                                                                   \
-        {&uifw::CKXButton::GetNormalImg##n, &uifw::CKXButton::SetNormalImg##n},         \
-            {&uifw::CKXButton::GetOverImg##n, &uifw::CKXButton::SetOverImg##n},         \
-            {&uifw::CKXButton::GetDownImg##n, &uifw::CKXButton::SetDownImg##n},         \
-            {&uifw::CKXButton::GetDisableImg##n, &uifw::CKXButton::SetDisableImg##n},   \
-            {&uifw::CKXButton::GetMouseInImg##n, &uifw::CKXButton::SetMouseInImg##n}, { \
-            &uifw::CKXButton::GetMouseOutImg##n, &uifw::CKXButton::SetMouseOutImg##n    \
-        }                                                                               \
-    }
-const PictureSlot kButtonPictures[3][6] = {ZUNO_SLOTS(), ZUNO_SLOTS(2), ZUNO_SLOTS(3)};
-#undef ZUNO_SLOTS
-
-// Identifies new picture files of buttons; any number unused in the folder will do.
-uint32_t g_pictureNumber = 0;
-
-}  // namespace
-
-HRESULT CSkin::ReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
-                                    const std::wstring& sourcePath, uifw::CKXImage** picture) {
-    if (button == nullptr || set < 1 || set > 3 || state < 0 || state > 5) return S_FALSE;
-    const bool ours =
-        (status_ && status_->IsChildButton(button)) || (candidate_ && candidate_->IsChildButton(button));
-    if (!ours) return S_FALSE;
-    const PictureSlot& slot = kButtonPictures[set - 1][state];
-    uifw::CKXImage* current = nullptr;
-    (button->*slot.get)(&current);
-    std::wstring file;
-    if (current != nullptr) current->GetFile(&file);
-    std::wstring buttonName;
-    button->GetName(&buttonName);
-    std::wstring name;
-    do {
-        name = ButtonPictureName(file, buttonName, set, state, ++g_pictureNumber, sourcePath);
-        // A name of the current file is kept; a made-up one must not hit a file already there.
-    } while (file.size() <= 3 && std::filesystem::exists(zuno::ResolvePathNoCase(
-                                     Join(workingFolder_, zuno::TrimEntryName(name).c_str()))));
-    std::wstring stored;
-    if (FAILED(CopyIntoWorkingFolder(sourcePath, name, &stored))) return E_FAIL;
-
-    uifw::CKXImage* target = current;
-    if (target == nullptr) {
-        target = NewPicture();
-        if (target == nullptr) return E_FAIL;
-        (button->*slot.set)(target);
-        target->DropOwnerReference();  // the button holds its own reference now
-    }
-    target->SetFile(stored);
-    target->Reload();
-    if (picture != nullptr) *picture = target;
-    return S_OK;
 }

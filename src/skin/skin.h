@@ -111,6 +111,8 @@ private:
     HRESULT WriteWorkingFile(const wchar_t* name, const std::string& bytes);
     HRESULT SaveModel(uifw::CKXElement* model, const wchar_t* name);
     std::wstring TempFolder() const;
+    // `name` (relative, backslashes allowed) inside the working folder.
+    std::wstring WorkingPath(const wchar_t* name) const;
     SIZE CandidateSize(int mode);
     HBITMAP RenderCandidate(int mode);
     // Copies the file for a picture element: the name is confined to the working folder.

@@ -11,6 +11,7 @@
 #include "platform/win32/file.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
+#include "skin/info_check.h"
 #include "skin/skin.h"
 #include "support/temp_dir.h"
 #include "uifw/element_xml.h"
@@ -208,5 +209,34 @@ TEST(SkinEditTest, ReplacedBackgroundComesBackByteForByte) {
         auto edit = skinedit::MakeReplaceBackground(SkinBackground::CandidateH, L"/no/such/picture.png");
         EXPECT_TRUE(FAILED(edit->Apply(t.skin)));
         EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+    }
+}
+
+TEST(SkinEditTest, RequiredFieldsAndTheirTip) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* author;
+        const wchar_t* description;
+        int mask;
+        const wchar_t* tip;
+    };
+    const Case cases[] = {
+        {L"晨光", L"设计师", L"说明", 0, L""},
+        {L"默认皮肤", L"设计师", L"说明", 1, L"【提示】 皮肤名称为必填项（需要修改初始值）"},
+        {L"晨光", L"Brimo", L"说明", 2, L"【提示】 皮肤作者为必填项（需要修改初始值）"},
+        {L"", L"", L"说明", 3, L"【提示】 皮肤名称、作者为必填项（需要修改初始值）"},
+        {L"晨光", L"设计师", L"Brimo输入法默认皮肤", 4, L"【提示】 皮肤说明为必填项（需要修改初始值）"},
+        {L"", L"设计师", L"", 5, L"【提示】 皮肤名称、说明为必填项（需要修改初始值）"},
+        {L"晨光", L"", L"", 6, L"【提示】 皮肤作者、说明为必填项（需要修改初始值）"},
+        {L"默认皮肤", L"Brimo", L"Brimo输入法默认皮肤", 7,
+         L"【提示】 皮肤名称、作者和说明为必填项（需要修改初始值）"},
+        // Only the exact default texts count: a longer name is the designer's own.
+        {L"默认皮肤2", L"Brimo ", L"x", 0, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const int mask = skinedit::MissingRequiredFields(c.name, c.author, c.description);
+        EXPECT_EQ(mask, c.mask);
+        EXPECT_EQ(skinedit::RequiredFieldsTip(mask), c.tip);
     }
 }
