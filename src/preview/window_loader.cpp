@@ -42,6 +42,10 @@ HRESULT LoadWindowDescription(uifw::CKXWindow* window, zuno::RefPtr<zuno::IDBFil
         LogLoadFailure(what.source, __LINE__, E_FAIL);
         return E_FAIL;
     }
+    uifw::CKXWindow::DocumentAttributes attributes;
+    for (const TiXmlAttribute* a = root->FirstAttribute(); a; a = a->Next())
+        attributes.emplace_back(a->Name(), a->Value());
+    window->SetDocumentAttributes(std::move(attributes));
     int major = 0, minor = 0;
     if (const char* v = root->Attribute(what.versionAttribute))
         ScanVersion(win32::Utf8ToWide(v), &major, &minor);

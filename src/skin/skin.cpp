@@ -186,7 +186,17 @@ HRESULT CSkin::Save(const std::wstring& path) {
     info.version = L"2.0.0.1";
     StampTime();
     if (FAILED(WriteWorkingFile(L"skin.xml", BuildSkinXml(info)))) return E_FAIL;
-    if (candidate_ && FAILED(SaveModel(candidate_.get(), L"candidate.xml"))) return E_FAIL;
+    if (candidate_) {
+        // The layout writes positions and sizes into the model as it draws an orientation: what is saved
+        // must not depend on which preview was drawn last, so both are laid out, always in one order, and
+        // the orientation shown comes back afterwards.
+        const int shown = candidate_->GetLayoutMode();
+        candidate_->SetLayoutMode(2);
+        candidate_->SetLayoutMode(1);
+        const HRESULT saved = SaveModel(candidate_.get(), L"candidate.xml");
+        if (shown != 1) candidate_->SetLayoutMode(shown);
+        if (FAILED(saved)) return E_FAIL;
+    }
     if (status_ && FAILED(SaveModel(status_.get(), L"status.xml"))) return E_FAIL;
     // The script up to its first zero byte.
     if (FAILED(WriteWorkingFile(L"ui.lua", std::string(scriptText_.c_str())))) return E_FAIL;

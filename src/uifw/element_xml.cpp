@@ -11,6 +11,7 @@
 #include "uifw/element.h"
 #include "uifw/element_registry.h"
 #include "uifw/property_map.h"
+#include "uifw/window.h"
 
 namespace uifw {
 
@@ -121,6 +122,12 @@ void BuildDocument(CKXElement* element, TiXmlDocument& doc) {
     doc.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
     TiXmlElement root("UI");
     root.SetAttribute("version", "1.0");
+    // The other attributes the document's root had (a status bar's "Version") are kept as they were.
+    if (auto* window = dynamic_cast<CKXWindow*>(element)) {
+        for (const auto& [name, value] : window->GetDocumentAttributes()) {
+            if (name != "version") root.SetAttribute(name, value);
+        }
+    }
     WriteElement(&root, element, 0);
     doc.InsertEndChild(root);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uifw/frame.h"
@@ -75,6 +76,13 @@ public:
     // A new child button with this window's resource file and the name; none when creation fails.
     CKXButton* CreateChildButton(const std::wstring& name);
 
+    // The attributes of the root element of the document the window was read from, in document order
+    // (a status bar reads its version from "Version"); saving the window writes them back beside the
+    // format's own "version".
+    using DocumentAttributes = std::vector<std::pair<std::string, std::string>>;
+    void SetDocumentAttributes(DocumentAttributes attributes) { documentAttributes_ = std::move(attributes); }
+    const DocumentAttributes& GetDocumentAttributes() const { return documentAttributes_; }
+
 private:
     HWND hwnd_ = nullptr;
     bool ownerDraw_ = true;
@@ -83,6 +91,7 @@ private:
     bool immovable_ = false;
     bool windowFlag_ = true;
     bool regionFromPicture_ = true;
+    DocumentAttributes documentAttributes_;
 };
 
 }  // namespace uifw

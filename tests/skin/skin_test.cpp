@@ -14,6 +14,8 @@
 #include "package_listing.h"
 #include "platform/win32/file.h"
 #include "platform/win32/text.h"
+#include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/working_folder.h"
 #include "support/temp_dir.h"
 
@@ -195,6 +197,51 @@ TEST(SkinTest, AFailedOpenLeavesNothingBehind) {
         EXPECT_EQ(t.skin.Save(t.Out("out.qsk").wstring()), E_FAIL);
         EXPECT_FALSE(fs::exists(t.Out("out.qsk")));
     }
+}
+
+// The layout writes positions and sizes into the model while it draws: the saved descriptions must be
+// the same whichever previews were drawn, in whatever order.
+TEST(SkinTest, SavedDescriptionsDoNotDependOnTheDrawingOrder) {
+    std::string first;
+    for (const std::string order : {"H", "V", "HVH", "VHV", ""}) {
+        SCOPED_TRACE(order);
+        TestSkin t;
+        std::wstring temp;
+        ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &temp), S_OK);
+        for (const char c : order) {
+            HBITMAP drawn = c == 'H' ? t.skin.RenderCandidateH() : t.skin.RenderCandidateV();
+            ASSERT_NE(drawn, nullptr);
+            DeleteObject(drawn);
+        }
+        const int shown = t.skin.GetCandidateWin()->GetLayoutMode();
+        ASSERT_EQ(t.skin.Save(t.Out("saved.qsk").wstring()), S_OK);
+        // The orientation shown is the one drawn last.
+        EXPECT_EQ(t.skin.GetCandidateWin()->GetLayoutMode(), shown);
+        const std::string saved = ReadPackageEntry(t.Out("saved.qsk"), "Candidate.xml");
+        ASSERT_FALSE(saved.empty());
+        if (first.empty()) first = saved;
+        EXPECT_TRUE(saved == first) << "candidate.xml differs";
+    }
+}
+
+// Saving keeps the attributes of a description's root that the saved format does not write itself: the
+// status bar reads its version from "Version", which would read 0 after any save without it.
+TEST(SkinTest, SavingKeepsTheRootAttributesOfTheDescriptions) {
+    TestSkin t;
+    std::wstring temp;
+    ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &temp), S_OK);
+    t.skin.GetStatusWin()->SetDocumentAttributes({{"version", "1.0"}, {"Version", "3.2"}, {"origin", "x"}});
+    ASSERT_EQ(t.skin.Save(t.Out("first.qsk").wstring()), S_OK);
+    // Read back and saved again: what the package's root had goes on.
+    ASSERT_EQ(t.skin.Open(t.Out("first.qsk").wstring()), S_OK);
+    EXPECT_EQ(t.skin.GetStatusWin()->GetStatusVersion(), (3 << 16) | 2);
+    ASSERT_EQ(t.skin.Save(t.Out("second.qsk").wstring()), S_OK);
+    const std::string status = ReadPackageEntry(t.Out("second.qsk"), "Status.xml");
+    EXPECT_NE(status.find("<UI version=\"1.0\" Version=\"3.2\" origin=\"x\">"), std::string::npos)
+        << status.substr(0, 200);
+    TestSkin reread;
+    ASSERT_EQ(reread.skin.Open(t.Out("second.qsk").wstring()), S_OK);
+    EXPECT_EQ(reread.skin.GetStatusWin()->GetStatusVersion(), (3 << 16) | 2);
 }
 
 TEST(SkinTest, CloseAndReopenRemoveTheWorkingFolder) {
