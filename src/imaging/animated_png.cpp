@@ -185,9 +185,7 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
     if (!walked) return Fail(win32::FormatWide(L"Png Err:%S", failure.message).c_str());
     const uint32_t canvasWidth = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()));
     const uint32_t canvasHeight = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()) + 4);
-    if (canvasWidth == 0 || canvasHeight == 0 || canvasWidth > kMaxPictureSide ||
-        canvasHeight > kMaxPictureSide ||
-        static_cast<uint64_t>(canvasWidth) * canvasHeight > kMaxPicturePixels) {
+    if (!PictureSizeAllowed(canvasWidth, canvasHeight)) {
         return Fail(L"Png Err:image size exceeds user limits in IHDR");
     }
     if (frameCount == 0 || frameCount > found.size()) return Fail(L"Png Err:not enough frames");
@@ -199,7 +197,7 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
         const FrameControl& c = found[i].control;
         totalPixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
     }
-    if (totalPixels > 2 * kMaxPicturePixels) return Fail(L"Png Err:frames too large");
+    if (totalPixels > kMaxAnimationPixels) return Fail(L"Png Err:frames too large");
 
     out->frames.resize(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {

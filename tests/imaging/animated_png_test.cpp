@@ -98,11 +98,13 @@ TEST(AnimatedPng, RefusesWhatIsNotASoundAnimation) {
     PatchChunk(order, FindChunk(order, "fcTL", 1), 0, {0, 0, 0, 0});
     std::string tooMany = good;  // the animation claims a fourth frame
     PatchChunk(tooMany, FindChunk(tooMany, "acTL"), 0, {0, 0, 0, 4});
-    std::string huge = good;  // three frames claiming 4096 × 4096 each on a canvas of that size
-    PatchChunk(huge, FindChunk(huge, "IHDR"), 0, {0, 0, 0x10, 0, 0, 0, 0x10, 0});
-    for (int i = 0; i < 3; ++i) {
+    // Five frames claiming 2896 × 2896 each (8.4 Mpixels, one picture's limit) on a canvas of that size:
+    // 42 Mpixels together.
+    std::string huge = Fixture("anim_five.png");
+    PatchChunk(huge, FindChunk(huge, "IHDR"), 0, {0, 0, 0x0B, 0x50, 0, 0, 0x0B, 0x50});
+    for (int i = 0; i < 5; ++i) {
         PatchChunk(huge, FindChunk(huge, "fcTL", i), 4,
-                   {0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+                   {0, 0, 0x0B, 0x50, 0, 0, 0x0B, 0x50, 0, 0, 0, 0, 0, 0, 0, 0});
     }
     std::string broken = good;  // damaged image data of the second frame
     broken[FindChunk(broken, "fdAT") + 14] ^= 0x55;
