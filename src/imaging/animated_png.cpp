@@ -165,7 +165,7 @@ HRESULT Fail(const wchar_t* text) {
 
 }  // namespace
 
-HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
+HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out, uint64_t pixelsLeft) {
     if (!bytes || size <= 8 || !out) return E_INVALIDARG;
     out->Clear();
     if (!HasPngSignature(bytes, size)) {
@@ -198,6 +198,20 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
         totalPixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
     }
     if (totalPixels > kMaxAnimationPixels) return Fail(L"Png Err:frames too large");
+    if (totalPixels > pixelsLeft) {
+        // The caller's memory for pictures takes only the first frames: the animation is cut after them.
+        uint32_t fitting = 0;
+        uint64_t pixels = 0;
+        for (; fitting < frameCount; ++fitting) {
+            const FrameControl& c = found[fitting].control;
+            pixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
+            if (pixels > pixelsLeft) break;
+        }
+        if (fitting == 0) return Fail(L"Png Err:no picture memory left for the animation");
+        DebugLog(LOG_LEVEL_SYSTEM_ERROR, L"Png Warn:animation cut to %u of %u frames (picture memory)",
+                 fitting, frameCount);
+        frameCount = fitting;
+    }
 
     out->frames.resize(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {
