@@ -29,7 +29,7 @@ CKXFrame::CKXFrame() {
 
 CKXFrame::~CKXFrame() {
     // A frame deleted without Destroy still must not stay registered with its parent.
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
 }
 
 const char* CKXFrame::GetTypeName() const { return "CKXFrame"; }
@@ -50,7 +50,7 @@ HRESULT CKXFrame::ClearChildren() {
     childFrames_.clear();
     eventObservers_.clear();
     anyEventObservers_.clear();
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
     parentFrame_ = nullptr;
     SetElementParent(nullptr);
     return S_OK;
@@ -69,6 +69,11 @@ HRESULT CKXFrame::RemoveChild(CKXElement* child) {
 // ---- child frames ----
 
 void CKXFrame::InsertChildFrameByZOrder(CKXFrame* child) {
+    // Children mostly come in painting order: at or below the last one's zOrder the place is the end.
+    if (childFrames_.empty() || childFrames_.back()->zOrder_ >= child->zOrder_) {
+        childFrames_.push_back(child);
+        return;
+    }
     auto it = std::find_if(childFrames_.begin(), childFrames_.end(),
                            [&](CKXFrame* c) { return c->zOrder_ < child->zOrder_; });
     childFrames_.insert(it, child);
@@ -117,9 +122,13 @@ HRESULT CKXFrame::RemoveChildFrame(CKXFrame* child) {
     return S_OK;
 }
 
+void CKXFrame::DetachFromParentListeners() {
+    if (parentFrame_) parentFrame_->childListeners_.erase(listenerInParent_);
+}
+
 HRESULT CKXFrame::SetParentFrame(CKXFrame* parent) {
     if (parentFrame_ && parent) return E_FAIL;
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
     parentFrame_ = parent;
     SetElementParent(parent);
     hostWindow_ = nullptr;
@@ -131,7 +140,8 @@ HRESULT CKXFrame::SetParentFrame(CKXFrame* parent) {
             relayoutPending_ = true;
         }
     }
-    parent->AddMessageListener(ownListener_.GetStub());
+    listenerInParent_ = parent->childListeners_.insert(
+        parent->childListeners_.end(), zuno::RefPtr<IKXMessageListener>::Retain(ownListener_.GetStub()));
     return S_OK;
 }
 
