@@ -33,16 +33,16 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-struct Run {
+struct ExportRun {
     int status = -1;
     std::string err;
     double cpuSeconds = 0;
     long maxRssMb = 0;
 };
 
-// Runs the program with the arguments and ZUNO_DEBUG_LOG=1 (its log lines come on standard error).
-Run RunProgram(const std::vector<std::string>& args) {
-    Run out;
+// Runs the program with the arguments; with `log` its log lines come on standard error too.
+ExportRun RunProgram(const std::vector<std::string>& args, bool log) {
+    ExportRun out;
     int fds[2];
     if (pipe(fds) != 0) return out;
     const pid_t pid = fork();
@@ -54,7 +54,7 @@ Run RunProgram(const std::vector<std::string>& args) {
         dup2(devnull, 1);
         rlimit cpu{120, 120};  // a hang guard only
         setrlimit(RLIMIT_CPU, &cpu);
-        setenv("ZUNO_DEBUG_LOG", "1", 1);
+        if (log) setenv("ZUNO_DEBUG_LOG", "1", 1);
         std::vector<char*> argv{const_cast<char*>(ZUNO_EXECUTABLE)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -90,9 +90,9 @@ protected:
         inputs_ = nullptr;
     }
 
-    Run Export(const std::string& package) {
+    ExportRun Export(const std::string& package, bool log = false) {
         const fs::path out = dir_.Path() / (package + ".png");
-        Run r = RunProgram({"-E", (inputs_->Path() / package).string(), "-D", out.string()});
+        ExportRun r = RunProgram({"-E", (inputs_->Path() / package).string(), "-D", out.string()}, log);
         std::printf("| %-18s | exit %d | %.2f s | %4ld MB |\n", package.c_str(), r.status, r.cpuSeconds,
                     r.maxRssMb);
         std::fflush(stdout);
@@ -109,14 +109,14 @@ testsupport::TempDir* ScalePackages::inputs_ = nullptr;
 
 // 10,000 buttons in the candidate window: attaching, routing and tearing down stay linear.
 TEST_F(ScalePackages, TenThousandButtonsExportQuickly) {
-    const Run r = Export("buttons_10000.qsk");
+    const ExportRun r = Export("buttons_10000.qsk");
     EXPECT_LT(r.cpuSeconds, kSanitized ? 30.0 : 1.0);
 }
 
 // One 10,000-frame 56 x 56 animation (125 MB decoded) behind all 104 picture elements: decoded once and
 // shared, not once per element.
 TEST_F(ScalePackages, OneAnimationBehindEveryPictureIsDecodedOnce) {
-    const Run r = Export("shared_anim.qsk");
+    const ExportRun r = Export("shared_anim.qsk");
     EXPECT_LT(r.cpuSeconds, kSanitized ? 10.0 : 2.0);
     EXPECT_LT(r.maxRssMb, kSanitized ? 900 : 300);
 }
@@ -124,7 +124,7 @@ TEST_F(ScalePackages, OneAnimationBehindEveryPictureIsDecodedOnce) {
 // Three animations of 120 MB each behind the pictures: the package's animations stay within 256 MB
 // together, the third one cut to the frames that fit.
 TEST_F(ScalePackages, AnimationsOfOnePackageShareOneMemoryBound) {
-    const Run r = Export("big_anims.qsk");
+    const ExportRun r = Export("big_anims.qsk", true);
     EXPECT_NE(r.err.find("Png Warn:animation cut to 4 of 30 frames"), std::string::npos)
         << r.err.substr(0, 2000);
     EXPECT_LT(r.maxRssMb, kSanitized ? 1200 : 400);
