@@ -90,13 +90,9 @@ HRESULT CKXFrame::AddChildFrame(CKXFrame* child) {
     if (!child || child == this || child->parentFrame_) return E_FAIL;
     // A frame that holds this one would make the tree a loop.
     if (child->Contains(this)) return E_FAIL;
-    if (!child->Name().empty()) {
-        for (CKXElement* e : Children()) {
-            if (e->Name() == child->Name()) return E_FAIL;
-        }
-    }
+    if (HasChildNamed(child->Name())) return E_FAIL;
     InsertChildFrameByZOrder(child);
-    Children().push_back(child);
+    AppendChild(child);
     child->SetEnableArrange(enableArrange_);
     child->SetEnableMsg(enableMsg_);
     child->SetParentFrame(this);
@@ -114,8 +110,7 @@ HRESULT CKXFrame::RemoveChildFrame(CKXFrame* child) {
     const RECT removed = child->GetRectValue();
     child->SetParentFrame(nullptr);
     childFrames_.erase(std::find(childFrames_.begin(), childFrames_.end(), child));
-    auto e = std::find(Children().begin(), Children().end(), static_cast<CKXElement*>(child));
-    if (e != Children().end()) Children().erase(e);
+    EraseChild(child);
     SendFrameMessage(child, KXM_PARENTCHANGED, {0}, KXROUTE_ALL);
     HWND host = nullptr;
     if (IsCreated() && SUCCEEDED(GetHostWindow(&host)) && IsWindow(host)) Invalidate(this, &removed);
