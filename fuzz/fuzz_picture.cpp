@@ -1,5 +1,5 @@
-// Picture bytes that are not PNG (JPEG, BMP, GIF, TGA and whatever else arrives) through the platform
-// decoder path of the still-picture loader.
+// Picture bytes that are not PNG: JPEG through libjpeg-turbo, and BMP, GIF and TGA through the stb_image the
+// program compiles in itself (so this build instruments it), with the size checks in front of both.
 #include <cstddef>
 #include <cstdint>
 

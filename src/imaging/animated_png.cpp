@@ -165,7 +165,7 @@ HRESULT Fail(const wchar_t* text) {
 
 }  // namespace
 
-HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
+HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out, uint64_t pixelsLeft) {
     if (!bytes || size <= 8 || !out) return E_INVALIDARG;
     out->Clear();
     if (!HasPngSignature(bytes, size)) {
@@ -185,9 +185,7 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
     if (!walked) return Fail(win32::FormatWide(L"Png Err:%S", failure.message).c_str());
     const uint32_t canvasWidth = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()));
     const uint32_t canvasHeight = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()) + 4);
-    if (canvasWidth == 0 || canvasHeight == 0 || canvasWidth > kMaxPictureSide ||
-        canvasHeight > kMaxPictureSide ||
-        static_cast<uint64_t>(canvasWidth) * canvasHeight > kMaxPicturePixels) {
+    if (!PictureSizeAllowed(canvasWidth, canvasHeight)) {
         return Fail(L"Png Err:image size exceeds user limits in IHDR");
     }
     if (frameCount == 0 || frameCount > found.size()) return Fail(L"Png Err:not enough frames");
@@ -199,7 +197,21 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out) {
         const FrameControl& c = found[i].control;
         totalPixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
     }
-    if (totalPixels > 2 * kMaxPicturePixels) return Fail(L"Png Err:frames too large");
+    if (totalPixels > kMaxAnimationPixels) return Fail(L"Png Err:frames too large");
+    if (totalPixels > pixelsLeft) {
+        // The caller's memory for pictures takes only the first frames: the animation is cut after them.
+        uint32_t fitting = 0;
+        uint64_t pixels = 0;
+        for (; fitting < frameCount; ++fitting) {
+            const FrameControl& c = found[fitting].control;
+            pixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
+            if (pixels > pixelsLeft) break;
+        }
+        if (fitting == 0) return Fail(L"Png Err:no picture memory left for the animation");
+        DebugLog(LOG_LEVEL_SYSTEM_ERROR, L"Png Warn:animation cut to %u of %u frames (picture memory)",
+                 fitting, frameCount);
+        frameCount = fitting;
+    }
 
     out->frames.resize(frameCount);
     for (uint32_t i = 0; i < frameCount; ++i) {

@@ -2,6 +2,7 @@
 // on the canvas, its delay and its dispose and blend operations.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "imaging/bitmap32.h"
@@ -33,5 +34,9 @@ struct AnimatedPngFrames {
 };
 
 // S_OK with the frames; E_INVALIDARG for no bytes or 8 bytes or fewer; E_FAIL for a picture that is not
-// an animated PNG or does not decode (the reason is logged).
-HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* frames);
+// an animated PNG or does not decode (the reason is logged). All frames together hold at most
+// kMaxAnimationPixels pixels, or the picture is refused; an animation within that bound but with more
+// pixels than `pixelsLeft` keeps only its first frames that fit (logged), and is refused when not even the
+// first one fits. Both bounds are checked on the frame headers before any frame is decoded.
+HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* frames,
+                        uint64_t pixelsLeft = UINT64_MAX);

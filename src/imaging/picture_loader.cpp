@@ -1,12 +1,9 @@
 // Still pictures.
 #include "imaging/picture_loader.h"
 
-#include <stb_image.h>
-
-#include <cstring>
-
-#include "imaging/bitmap32.h"
+#include "imaging/jpeg_decode.h"
 #include "imaging/png_decode.h"
+#include "imaging/stb_decode.h"
 #include "package/storage/db_interfaces.h"
 #include "package/storage/file_helpers.h"
 #include "platform/log/log.h"
@@ -21,45 +18,13 @@ HBITMAP LoadPng(const BYTE* bytes, DWORD size) {
     return SUCCEEDED(hr) ? bitmap : nullptr;
 }
 
-// The platform decoder. Formats it delivers with 32 bits per pixel keep their opacity (premultiplied
-// here, as every bitmap is); the others come out opaque. GIF pictures are palette pictures to the
-// platform decoder, so they come out opaque as well.
-HBITMAP LoadOther(const BYTE* bytes, DWORD size) {
-    if (size > static_cast<DWORD>(INT32_MAX)) return nullptr;
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return nullptr;
-    if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * height > kMaxPicturePixels)
-        return nullptr;
-    const bool isGif = size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0;
-    const bool hasAlpha = (channels == 4 || channels == 2) && !isGif;
-    stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
-    if (!rgba) return nullptr;
-    void* pixels = nullptr;
-    HBITMAP bitmap = Bmp32_Create(nullptr, width, height, &pixels);
-    if (bitmap) {
-        auto* out = static_cast<uint8_t*>(pixels);
-        for (int y = 0; y < height; ++y) {
-            const stbi_uc* in = rgba + static_cast<size_t>(y) * width * 4;
-            uint8_t* row = out + static_cast<size_t>(height - 1 - y) * width * 4;
-            for (int x = 0; x < width; ++x, in += 4, row += 4) {
-                const unsigned a = hasAlpha ? in[3] : 255;
-                row[0] = static_cast<uint8_t>(in[2] * a / 255);
-                row[1] = static_cast<uint8_t>(in[1] * a / 255);
-                row[2] = static_cast<uint8_t>(in[0] * a / 255);
-                row[3] = static_cast<uint8_t>(a);
-            }
-        }
-    }
-    stbi_image_free(rgba);
-    return bitmap;
-}
-
 }  // namespace
 
 HBITMAP LoadPictureFromMemory(DWORD size, const BYTE* bytes) {
     if (!bytes || size == 0) return nullptr;
     if (size > 8 && HasPngSignature(bytes, size)) return LoadPng(bytes, size);
-    return LoadOther(bytes, size);
+    if (HasJpegSignature(bytes, size)) return DecodeJpegPicture(bytes, size);
+    return DecodeStbPicture(bytes, size);
 }
 
 HBITMAP LoadPictureFromFile(std::wstring_view path) {

@@ -1,6 +1,7 @@
-// Still pictures from bytes, files and program resources: PNG through libpng, other formats (JPEG, BMP,
-// GIF's first frame, TGA) through the platform decoder. The result is a 32-bit premultiplied bottom-up
-// section owned by the caller, or null.
+// Still pictures from bytes, files and program resources: PNG through libpng, JPEG through libjpeg-turbo,
+// BMP, GIF (its first frame) and TGA through the program's own build of stb_image; nothing else. Pictures
+// larger than picture_limits.h allows are refused from their header. The result is a 32-bit premultiplied
+// bottom-up section owned by the caller, or null.
 #pragma once
 
 #include <string_view>

@@ -32,7 +32,7 @@ bool Run(PngReadSession& s, StillDecode& d) {
     png_read_info(png, info);
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
-    if (static_cast<uint64_t>(width) * height > kMaxPicturePixels) png_error(png, "image too large");
+    if (!PictureSizeAllowed(width, height)) png_error(png, "image too large");
     png_set_expand(png);
     png_set_scale_16(png);
     const int passes = png_set_interlace_handling(png);

@@ -12,10 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Pictures larger than this many pixels (4096 × 4096) are refused before any pixel memory is taken.
-constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 24;
-// Longest side libpng accepts.
-constexpr uint32_t kMaxPictureSide = 1u << 15;
+#include "imaging/picture_limits.h"
 
 // The error a libpng failure raises: "Png Err:<libpng's message>", at most 128 characters.
 class PNGError {

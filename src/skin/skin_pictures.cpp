@@ -30,7 +30,7 @@ HRESULT CSkin::CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::
         if (c == L'/') c = L'\\';
     }
     const std::wstring safe = zuno::SafeRelativePath(name);
-    if (safe.empty() || safe != plain) {
+    if (safe.empty() || safe != plain || !zuno::IsSafeEntryName(name)) {
         Log(LOG_LEVEL_ERROR, L"Picture name [%s] leaves the skin's folder", name.c_str());
         return E_FAIL;
     }

@@ -41,13 +41,54 @@ HRESULT CKXElement::DestroyChildren() {
         child->Destroy();
         child->DropOwnerReference();
     }
-    children_.clear();
+    ForgetChildren();
     return S_OK;
 }
 
 HRESULT CKXElement::ClearChildren() {
-    children_.clear();
+    ForgetChildren();
     return S_OK;
+}
+
+void CKXElement::ForgetChildren() {
+    for (CKXElement* child : children_) {
+        if (child->listedIn_ == this) child->listedIn_ = nullptr;
+    }
+    children_.clear();
+    childNames_.clear();
+}
+
+void CKXElement::CountChildName(const std::wstring& name, bool add) {
+    if (name.empty()) return;
+    if (add) {
+        ++childNames_[name];
+        return;
+    }
+    auto named = childNames_.find(name);
+    if (named != childNames_.end() && --named->second == 0) childNames_.erase(named);
+}
+
+void CKXElement::AppendChild(CKXElement* child) {
+    children_.push_back(child);
+    if (child->listedIn_ == nullptr) {
+        child->listedIn_ = this;
+        CountChildName(child->name_, true);
+    }
+}
+
+bool CKXElement::EraseChild(CKXElement* child) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return false;
+    children_.erase(it);
+    if (child->listedIn_ == this) {
+        CountChildName(child->name_, false);
+        child->listedIn_ = nullptr;
+    }
+    return true;
+}
+
+bool CKXElement::HasChildNamed(const std::wstring& name) const {
+    return !name.empty() && childNames_.count(name) != 0;
 }
 
 HRESULT CKXElement::SetProperties(const PropertyMap& map) {
@@ -69,6 +110,10 @@ HRESULT CKXElement::GetName(std::wstring* out) {
 }
 
 HRESULT CKXElement::SetName(const std::wstring& name) {
+    if (listedIn_) {
+        listedIn_->CountChildName(name_, false);
+        listedIn_->CountChildName(name, true);
+    }
     name_ = name;
     return S_OK;
 }
@@ -94,16 +139,13 @@ HRESULT CKXElement::GetParent(CKXElement** out) {
 
 HRESULT CKXElement::AddChild(CKXElement* child) {
     if (!child) return E_FAIL;
-    children_.push_back(child);
+    AppendChild(child);
     return S_OK;
 }
 
 HRESULT CKXElement::RemoveChild(CKXElement* child) {
     if (!child) return S_FALSE;
-    auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end()) return S_FALSE;
-    children_.erase(it);
-    return S_OK;
+    return EraseChild(child) ? S_OK : S_FALSE;
 }
 
 HRESULT CKXElement::GetChildCount(int* out) {

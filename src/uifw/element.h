@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/types.h"
@@ -68,13 +69,25 @@ protected:
     // Element-level parent link; frames keep it equal to their parent frame.
     void SetElementParent(CKXElement* parent) { parent_ = parent; }
     CKXElement* ElementParent() const { return parent_; }
-    std::vector<CKXElement*>& Children() { return children_; }
     const std::vector<CKXElement*>& Children() const { return children_; }
+    // The child list changes only through these, which keep the count of the children's names.
+    void AppendChild(CKXElement* child);
+    // False when the element is not a child.
+    bool EraseChild(CKXElement* child);
+    // True when a child is named `name` (not empty): one look-up, however many children there are.
+    bool HasChildNamed(const std::wstring& name) const;
 
 private:
+    void ForgetChildren();
+    void CountChildName(const std::wstring& name, bool add);
+
     CKXElement* parent_ = nullptr;
     std::wstring name_;
     std::vector<CKXElement*> children_;
+    // How many children bear each (non-empty) name; the element whose child list holds this one, whose
+    // count a change of this one's name updates.
+    std::unordered_map<std::wstring, size_t> childNames_;
+    CKXElement* listedIn_ = nullptr;
     std::vector<IElementDestroyListener*> destroyListeners_;
     std::wstring userData_;
     bool alive_ = true;

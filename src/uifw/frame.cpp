@@ -29,7 +29,7 @@ CKXFrame::CKXFrame() {
 
 CKXFrame::~CKXFrame() {
     // A frame deleted without Destroy still must not stay registered with its parent.
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
 }
 
 const char* CKXFrame::GetTypeName() const { return "CKXFrame"; }
@@ -50,7 +50,7 @@ HRESULT CKXFrame::ClearChildren() {
     childFrames_.clear();
     eventObservers_.clear();
     anyEventObservers_.clear();
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
     parentFrame_ = nullptr;
     SetElementParent(nullptr);
     return S_OK;
@@ -69,6 +69,11 @@ HRESULT CKXFrame::RemoveChild(CKXElement* child) {
 // ---- child frames ----
 
 void CKXFrame::InsertChildFrameByZOrder(CKXFrame* child) {
+    // Children mostly come in painting order: at or below the last one's zOrder the place is the end.
+    if (childFrames_.empty() || childFrames_.back()->zOrder_ >= child->zOrder_) {
+        childFrames_.push_back(child);
+        return;
+    }
     auto it = std::find_if(childFrames_.begin(), childFrames_.end(),
                            [&](CKXFrame* c) { return c->zOrder_ < child->zOrder_; });
     childFrames_.insert(it, child);
@@ -85,13 +90,9 @@ HRESULT CKXFrame::AddChildFrame(CKXFrame* child) {
     if (!child || child == this || child->parentFrame_) return E_FAIL;
     // A frame that holds this one would make the tree a loop.
     if (child->Contains(this)) return E_FAIL;
-    if (!child->Name().empty()) {
-        for (CKXElement* e : Children()) {
-            if (e->Name() == child->Name()) return E_FAIL;
-        }
-    }
+    if (HasChildNamed(child->Name())) return E_FAIL;
     InsertChildFrameByZOrder(child);
-    Children().push_back(child);
+    AppendChild(child);
     child->SetEnableArrange(enableArrange_);
     child->SetEnableMsg(enableMsg_);
     child->SetParentFrame(this);
@@ -109,17 +110,20 @@ HRESULT CKXFrame::RemoveChildFrame(CKXFrame* child) {
     const RECT removed = child->GetRectValue();
     child->SetParentFrame(nullptr);
     childFrames_.erase(std::find(childFrames_.begin(), childFrames_.end(), child));
-    auto e = std::find(Children().begin(), Children().end(), static_cast<CKXElement*>(child));
-    if (e != Children().end()) Children().erase(e);
+    EraseChild(child);
     SendFrameMessage(child, KXM_PARENTCHANGED, {0}, KXROUTE_ALL);
     HWND host = nullptr;
     if (IsCreated() && SUCCEEDED(GetHostWindow(&host)) && IsWindow(host)) Invalidate(this, &removed);
     return S_OK;
 }
 
+void CKXFrame::DetachFromParentListeners() {
+    if (parentFrame_) parentFrame_->childListeners_.erase(listenerInParent_);
+}
+
 HRESULT CKXFrame::SetParentFrame(CKXFrame* parent) {
     if (parentFrame_ && parent) return E_FAIL;
-    if (parentFrame_) parentFrame_->RemoveMessageListener(ownListener_.GetStub());
+    DetachFromParentListeners();
     parentFrame_ = parent;
     SetElementParent(parent);
     hostWindow_ = nullptr;
@@ -131,7 +135,8 @@ HRESULT CKXFrame::SetParentFrame(CKXFrame* parent) {
             relayoutPending_ = true;
         }
     }
-    parent->AddMessageListener(ownListener_.GetStub());
+    listenerInParent_ = parent->childListeners_.insert(
+        parent->childListeners_.end(), zuno::RefPtr<IKXMessageListener>::Retain(ownListener_.GetStub()));
     return S_OK;
 }
 

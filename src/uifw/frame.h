@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,6 +199,10 @@ public:
     HRESULT AddMessageListener(IKXMessageListener* listener);
     HRESULT RemoveMessageListener(IKXMessageListener* listener);
     const std::vector<zuno::RefPtr<IKXMessageListener>>& MessageListeners() const { return listeners_; }
+    // The own listeners of the child frames, in the order they were attached. They hear only this frame's
+    // own messages (a message of another frame passing through concerns no child), so they are kept apart
+    // from the listeners above: routing a child's message through this frame does not visit its siblings.
+    const std::list<zuno::RefPtr<IKXMessageListener>>& ChildListeners() const { return childListeners_; }
 
     HRESULT AddFrameEventObserver(int id, const FrameEventObserver& observer);
     HRESULT AddAnyFrameEventObserver(const FrameEventObserver& observer);
@@ -211,6 +216,8 @@ public:
     IKXMessageListener* GetOwnListenerStub() const { return ownListener_.GetStub(); }
 
 protected:
+    // Takes this frame's own listener out of its parent's list.
+    void DetachFromParentListeners();
     // Sends 1101/1102 for a change of rect (route 7, or 6 with noBubbleGeometry).
     void OnRectChanged(const RECT& oldRect, const RECT& newRect);
     // Re-inserts a child whose zOrder changed at the place the insertion rule gives it.
@@ -269,6 +276,10 @@ private:
     bool keptFlag_ = true;
     HCURSOR cursor_ = nullptr;
     std::vector<zuno::RefPtr<IKXMessageListener>> listeners_;
+    std::list<zuno::RefPtr<IKXMessageListener>> childListeners_;
+    // Where this frame's own listener stands in its parent's childListeners_ (while it has a parent), so
+    // that leaving takes constant time however many siblings there are.
+    std::list<zuno::RefPtr<IKXMessageListener>>::iterator listenerInParent_;
     std::map<int, std::vector<FrameEventObserver>> eventObservers_;
     std::vector<FrameEventObserver> anyEventObservers_;
     TKXMessageListener ownListener_;

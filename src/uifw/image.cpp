@@ -1,12 +1,15 @@
 #include "uifw/image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "imaging/animated_png.h"
 #include "imaging/picture_loader.h"
+#include "package/storage/entry_name.h"
 #include "platform/win32/text.h"
 #include "uifw/coord_math.h"
 #include "uifw/paint_context.h"
@@ -21,6 +24,23 @@ namespace {
 // The pictures of the thread's outermost CPictureShareScope, by package and entry name.
 using SharedPictures = std::map<std::pair<IDBFile*, std::wstring>, std::unique_ptr<IImage>>;
 thread_local SharedPictures* t_sharedPictures = nullptr;
+
+// All frames of all animations of one package decoded at a time hold at most this many bytes: an
+// animation that would pass it keeps only the frames that fit.
+constexpr uint64_t kMaxPackageAnimationBytes = uint64_t{256} << 20;
+
+// What a package keeps for its pictures: the decoded animations, by entry name, while any picture shows
+// them (every later picture of the entry shows the same frames), and the bytes their frames take.
+class CPackagePictures : public IDBFile::Attachment {
+public:
+    std::mutex mutex;
+    uint64_t animationBytes = 0;
+    std::map<std::wstring, std::weak_ptr<CWin32AImage::FrameSet>> animations;
+};
+
+// Names that read the same entry from every kind of package ("\\anim.png", "anim.png ") give the same key;
+// letter case stays, since a folder package may hold "A.png" beside "a.png".
+std::wstring EntryKey(const std::wstring& file) { return zuno::TrimEntryName(file); }
 
 bool FitsInt(const RECT& r) {
     return int64_t{r.right} - r.left <= INT32_MAX && int64_t{r.bottom} - r.top <= INT32_MAX;
@@ -197,11 +217,12 @@ void CKXImage::EnsurePicture(bool mayShare) {
         const auto it = shared->find(key);
         if (it != shared->end()) picture = it->second->Clone();
     }
+    if (!picture && mayShare) picture = SharedAnimation();
     if (!picture) picture = DecodeFile();
     if (!picture) return;
     int w = 0, h = 0;
     if (FAILED(picture->GetSize(&w, &h))) return;
-    // Animated pictures run their own clock and are never shared.
+    // Animated pictures are shared by the package for as long as any picture shows them, not by the scope.
     if (shared && !shared->count(key) && !dynamic_cast<CWin32AImage*>(picture.get())) {
         if (std::unique_ptr<IImage> copy = picture->Clone()) shared->emplace(key, std::move(copy));
     }
@@ -210,16 +231,56 @@ void CKXImage::EnsurePicture(bool mayShare) {
     picture_->SetEventSink(agent_.GetStub());
 }
 
+std::unique_ptr<IImage> CKXImage::SharedAnimation() {
+    IDBFile* package = ResourceFile().Get();
+    if (!package) return nullptr;
+    const std::shared_ptr<CPackagePictures> pictures = package->Attached<CPackagePictures>();
+    std::shared_ptr<CWin32AImage::FrameSet> frames;
+    {
+        std::lock_guard<std::mutex> lock(pictures->mutex);
+        const auto it = pictures->animations.find(EntryKey(file_));
+        if (it == pictures->animations.end()) return nullptr;
+        frames = it->second.lock();
+        if (!frames) pictures->animations.erase(it);
+    }
+    return frames ? std::make_unique<CWin32AImage>(std::move(frames)) : nullptr;
+}
+
 std::unique_ptr<IImage> CKXImage::DecodeFile() {
     std::vector<BYTE> bytes;
     if (FAILED(ReadResourceEntry(ResourceFile().Get(), file_, &bytes)) || bytes.empty()) return nullptr;
     const DWORD size = static_cast<DWORD>(bytes.size());
     std::unique_ptr<IImage> picture;
     {
+        IDBFile* package = ResourceFile().Get();
+        const std::shared_ptr<CPackagePictures> pictures =
+            package ? package->Attached<CPackagePictures>() : nullptr;
+        uint64_t pixelsLeft = UINT64_MAX;
+        if (pictures) {
+            std::lock_guard<std::mutex> lock(pictures->mutex);
+            pixelsLeft =
+                (kMaxPackageAnimationBytes - std::min(pictures->animationBytes, kMaxPackageAnimationBytes)) /
+                4;
+        }
         AnimatedPngFrames frames;
-        if (SUCCEEDED(LoadAnimatedPng(bytes.data(), size, &frames))) {
+        if (SUCCEEDED(LoadAnimatedPng(bytes.data(), size, &frames, pixelsLeft))) {
             auto animated = std::make_unique<CWin32AImage>();
-            if (SUCCEEDED(animated->TakeFrames(&frames))) picture = std::move(animated);
+            if (SUCCEEDED(animated->TakeFrames(&frames))) {
+                if (pictures) {
+                    // The package's account: charged now, paid back when the last picture showing the
+                    // frames lets them go. A reload replaces the shared frames for the pictures to come.
+                    const std::shared_ptr<CWin32AImage::FrameSet>& decoded = animated->Frames();
+                    const uint64_t used = decoded->PixelBytes();
+                    decoded->released = [pictures, used] {
+                        std::lock_guard<std::mutex> lock(pictures->mutex);
+                        pictures->animationBytes -= std::min(used, pictures->animationBytes);
+                    };
+                    std::lock_guard<std::mutex> lock(pictures->mutex);
+                    pictures->animationBytes += used;
+                    pictures->animations[EntryKey(file_)] = decoded;
+                }
+                picture = std::move(animated);
+            }
         }
     }
     if (!picture) {

@@ -87,6 +87,10 @@ private:
     // Decodes the file through the resource file when no picture is held; a picture shared by a live
     // CPictureShareScope is taken from there unless `mayShare` is false.
     void EnsurePicture(bool mayShare = true);
+    // A new picture showing the frames of this entry's animation when the package holds them decoded.
+    std::unique_ptr<IImage> SharedAnimation();
+    // Reads and decodes the entry. A decoded animation is charged to the package's memory for
+    // animations, which cuts it when that is short, and becomes the one later pictures of the entry share.
     std::unique_ptr<IImage> DecodeFile();
     void DiscardPicture();
     IImage* PictureAtScale(int scale);

@@ -18,16 +18,24 @@ PhaseResult RunPhase(CKXFrame* frame, CKXFrame* source, tagKXMsgArg* arg, BOOL* 
     PhaseResult r;
     bool step = true;
     HRESULT last = S_OK;
-    // Listeners may add or remove listeners while being called: walk a counted copy.
-    const std::vector<zuno::RefPtr<IKXMessageListener>> listeners = frame->MessageListeners();
-    for (const zuno::RefPtr<IKXMessageListener>& l : listeners) {
-        last = pre ? l->OnPreMessage(source, arg, handled, result, r.continueFlag, step)
-                   : l->OnMessage(source, arg, handled, result, r.continueFlag, step);
-        if (!step) {
-            r.hr = last;
-            return r;
+    auto tell = [&](const auto& all) {
+        if (all.empty()) return true;
+        // Listeners may add or remove listeners while being called: walk a counted copy.
+        const std::vector<zuno::RefPtr<IKXMessageListener>> listeners(all.begin(), all.end());
+        for (const zuno::RefPtr<IKXMessageListener>& l : listeners) {
+            last = pre ? l->OnPreMessage(source, arg, handled, result, r.continueFlag, step)
+                       : l->OnMessage(source, arg, handled, result, r.continueFlag, step);
+            if (!step) {
+                r.hr = last;
+                return false;
+            }
         }
-    }
+        return true;
+    };
+    if (!tell(frame->MessageListeners())) return r;
+    // The children's own listeners take part in the frame's own messages only (they answer nothing in the
+    // pre phase): a message of one child on its way up is not shown to all its siblings.
+    if (!pre && source == frame && !tell(frame->ChildListeners())) return r;
     if (!r.continueFlag) {
         r.hr = last;
         return r;

@@ -20,16 +20,28 @@ uint64_t CWin32AImage::FrameChanges() { return g_frameChanges.load(std::memory_o
 
 void CWin32AImage::CountFrameChange() { g_frameChanges.fetch_add(1, std::memory_order_relaxed); }
 
-CWin32AImage::CWin32AImage() {
+CWin32AImage::FrameSet::~FrameSet() {
+    for (Frame& f : frames) {
+        if (f.bitmap) DeleteObject(f.bitmap);
+    }
+    if (released) released();
+}
+
+uint64_t CWin32AImage::FrameSet::PixelBytes() const {
+    uint64_t bytes = 0;
+    for (const Frame& f : frames)
+        bytes += uint64_t{4} * static_cast<uint32_t>(f.width) * static_cast<uint32_t>(f.height);
+    return bytes;
+}
+
+CWin32AImage::CWin32AImage() : CWin32AImage(std::make_shared<FrameSet>()) {}
+
+CWin32AImage::CWin32AImage(std::shared_ptr<FrameSet> frames) : frames_(std::move(frames)) {
+    if (!frames_) frames_ = std::make_shared<FrameSet>();
     timer_.Bind([this](UINT id) { OnTimer(id); });
 }
 
-CWin32AImage::~CWin32AImage() {
-    timer_.StopTimer(kAnimationTimerId);
-    for (Frame& f : frames_) {
-        if (f.bitmap) DeleteObject(f.bitmap);
-    }
-}
+CWin32AImage::~CWin32AImage() { timer_.StopTimer(kAnimationTimerId); }
 
 HRESULT CWin32AImage::TakeFrames(AnimatedPngFrames* frames) {
     if (!frames) return E_INVALIDARG;
@@ -39,33 +51,48 @@ HRESULT CWin32AImage::TakeFrames(AnimatedPngFrames* frames) {
                        static_cast<int>(f.yOffset), f.delay, f.bitmap});
         f.bitmap = nullptr;
     }
-    return frames_.empty() ? E_FAIL : S_OK;
+    return frames_->frames.empty() ? E_FAIL : S_OK;
 }
 
 void CWin32AImage::AddFrame(const Frame& frame) {
-    frames_.push_back(frame);
+    if (frames_.use_count() > 1) {
+        auto own = std::make_shared<FrameSet>();
+        for (Frame f : frames_->frames) {
+            f.bitmap = f.bitmap ? Bmp32_Copy(f.bitmap) : nullptr;
+            own->frames.push_back(f);
+        }
+        frames_ = std::move(own);
+    }
+    frames_->frames.push_back(frame);
     CountFrameChange();
 }
 
 HRESULT CWin32AImage::GetSize(int* width, int* height) {
-    if (frames_.empty() || !width || !height) return E_FAIL;
-    *width = frames_[0].width;
-    *height = frames_[0].height;
+    if (frames_->frames.empty() || !width || !height) return E_FAIL;
+    *width = frames_->frames[0].width;
+    *height = frames_->frames[0].height;
     return S_OK;
 }
 
-bool CWin32AImage::IsValid() { return !frames_.empty(); }
+bool CWin32AImage::IsValid() { return !frames_->frames.empty(); }
 
-std::unique_ptr<IImage> CWin32AImage::Clone() { return nullptr; }
+std::unique_ptr<IImage> CWin32AImage::Clone() {
+    if (frames_->frames.empty()) return nullptr;
+    auto copy = std::make_unique<CWin32AImage>(frames_);
+    copy->looping_ = looping_;
+    return copy;
+}
 
 HRESULT CWin32AImage::Scale(double) { return E_FAIL; }
 
-HBITMAP CWin32AImage::CurrentBitmap() { return frames_.empty() ? nullptr : frames_[index_].bitmap; }
+HBITMAP CWin32AImage::CurrentBitmap() {
+    return frames_->frames.empty() ? nullptr : frames_->frames[index_].bitmap;
+}
 
 HRGN CWin32AImage::CreateRegion() {
-    if (frames_.empty() || !frames_[index_].bitmap) return nullptr;
-    HRGN region = Bmp32_CreateRegion(frames_[index_].bitmap);
-    if (region) OffsetRgn(region, frames_[index_].x, frames_[index_].y);
+    if (frames_->frames.empty() || !frames_->frames[index_].bitmap) return nullptr;
+    HRGN region = Bmp32_CreateRegion(frames_->frames[index_].bitmap);
+    if (region) OffsetRgn(region, frames_->frames[index_].x, frames_->frames[index_].y);
     return region;
 }
 
@@ -81,9 +108,9 @@ HRESULT CWin32AImage::SetEventSink(IEvent* sink) {
 
 HRESULT CWin32AImage::Draw(HDC target, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                            BYTE constantAlpha) {
-    if (frames_.empty() || !target) return E_FAIL;
-    const Frame& first = frames_[0];
-    const Frame& f = frames_[index_];
+    if (frames_->frames.empty() || !target) return E_FAIL;
+    const Frame& first = frames_->frames[0];
+    const Frame& f = frames_->frames[index_];
     if (first.width <= 0 || first.height <= 0 || sw == 0 || sh == 0) return E_FAIL;
     // The frame sits at its offset inside the first frame's area; the destination stands for the source
     // rectangle of that area, so offsets and sizes scale by destination over source.
@@ -102,11 +129,11 @@ HRESULT CWin32AImage::Draw(HDC target, int dx, int dy, int dw, int dh, int sx, i
 }
 
 HRESULT CWin32AImage::Play() {
-    if (frames_.size() < 2) return E_FAIL;
+    if (frames_->frames.size() < 2) return E_FAIL;
     if (!playing_) {
-        index_ %= frames_.size();
+        index_ %= frames_->frames.size();
         playing_ = true;
-        timer_.StartTimer(kAnimationTimerId, frames_[index_].delay, false);
+        timer_.StartTimer(kAnimationTimerId, frames_->frames[index_].delay, false);
     }
     return S_OK;
 }
@@ -141,10 +168,10 @@ void CWin32AImage::OnTimer(UINT id) {
 }
 
 void CWin32AImage::Advance() {
-    if (frames_.empty()) return;
+    if (frames_->frames.empty()) return;
     ++index_;
     CountFrameChange();
-    if (index_ >= frames_.size()) {
+    if (index_ >= frames_->frames.size()) {
         if (!looping_) {
             StopClock(true);
             Fire(kEventAnimationStop);
@@ -153,7 +180,7 @@ void CWin32AImage::Advance() {
         index_ = 0;
     }
     if (playing_) {
-        timer_.StartTimer(kAnimationTimerId, frames_[index_].delay, false);
+        timer_.StartTimer(kAnimationTimerId, frames_->frames[index_].delay, false);
         Fire(kEventAnimationAdvanced);
     }
 }

@@ -1,8 +1,11 @@
 // CWin32AImage: an animated picture, a list of frames placed on the first frame's area and advanced by
-// the framework's timer 308; it tells its event sink "AnimationAdvanced" and "AnimationStop".
+// the framework's timer 308; it tells its event sink "AnimationAdvanced" and "AnimationStop". Copies
+// (Clone) share the decoded frames and run clocks of their own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/ref_counted.h"
@@ -27,15 +30,34 @@ public:
         HBITMAP bitmap = nullptr;
     };
 
+    // The decoded frames, which deletes their bitmaps. Pictures showing the same animation share one set
+    // (each with its own clock); `released` runs when the last of them lets it go.
+    struct FrameSet {
+        FrameSet() = default;
+        ~FrameSet();
+        FrameSet(const FrameSet&) = delete;
+        FrameSet& operator=(const FrameSet&) = delete;
+        // Bytes of pixels of all frames.
+        uint64_t PixelBytes() const;
+
+        std::vector<Frame> frames;
+        std::function<void()> released;
+    };
+
     CWin32AImage();
+    // A picture showing frames another one decoded: its clock starts at the first frame, stopped.
+    explicit CWin32AImage(std::shared_ptr<FrameSet> frames);
     ~CWin32AImage() override;
     CWin32AImage(const CWin32AImage&) = delete;
     CWin32AImage& operator=(const CWin32AImage&) = delete;
 
     // Takes the frames' bitmaps out of a decoded animation. S_OK when at least one frame was taken.
     HRESULT TakeFrames(AnimatedPngFrames* frames);
-    // Appends a frame, taking ownership of its bitmap.
+    // Appends a frame, taking ownership of its bitmap. A frame set shared with other pictures is copied
+    // first, so they do not change.
     void AddFrame(const Frame& frame);
+    // The frames, to be shown by other pictures too.
+    const std::shared_ptr<FrameSet>& Frames() const { return frames_; }
 
     HRESULT GetSize(int* width, int* height) override;
     bool IsValid() override;
@@ -56,7 +78,7 @@ public:
     bool IsPlaying() const { return playing_; }
     bool IsHalted() const { return halted_; }
     size_t FrameIndex() const { return index_; }
-    size_t FrameCount() const { return frames_.size(); }
+    size_t FrameCount() const { return frames_->frames.size(); }
 
     // How many times, over the whole process, an animated picture came to show another frame (or got
     // frames). Whoever keeps drawings of pictures can tell from it whether any animation moved since.
@@ -69,7 +91,7 @@ private:
     void StopClock(bool halted);
     static void CountFrameChange();
 
-    std::vector<Frame> frames_;
+    std::shared_ptr<FrameSet> frames_;
     size_t index_ = 0;
     bool playing_ = false;
     bool halted_ = false;

@@ -41,6 +41,46 @@ TEST(AnimatedPng, FramesWithPlacesDelaysAndPixels) {
     EXPECT_EQ(MemoryPixel(third.bitmap, 0, 0), Bgra(255, 255, 255, 255));
 }
 
+// The pixels the caller has left take the first frames that fit; the animation is cut after them (logged),
+// or refused when not even the first one fits. The bound is checked before frames are decoded.
+TEST(AnimatedPng, FramesPastThePixelsLeftAreCut) {
+    const std::string png = Fixture("anim_rgba.png");
+    AnimatedPngFrames all;
+    ASSERT_EQ(Load(png, &all), S_OK);
+    ASSERT_EQ(all.count, 3u);
+    std::vector<uint64_t> upTo;  // pixels of the first 1, 2, 3 frames
+    uint64_t sum = 0;
+    for (const AnimatedPngFrame& f : all.frames) upTo.push_back(sum += uint64_t{f.width} * f.height);
+    const struct {
+        uint64_t left;
+        HRESULT hr;
+        UINT count;
+        const wchar_t* logged;
+    } cases[] = {
+        {UINT64_MAX, S_OK, 3, nullptr},
+        {upTo[2], S_OK, 3, nullptr},
+        {upTo[2] - 1, S_OK, 2, L"Png Warn:animation cut to 2 of 3 frames"},
+        {upTo[1], S_OK, 2, L"Png Warn:animation cut to 2 of 3 frames"},
+        {upTo[0], S_OK, 1, L"Png Warn:animation cut to 1 of 3 frames"},
+        {upTo[0] - 1, E_FAIL, 0, L"Png Err:no picture memory left for the animation"},
+        {0, E_FAIL, 0, L"Png Err:no picture memory left for the animation"},
+    };
+    for (const auto& c : cases) {
+        CapturedLog log;
+        AnimatedPngFrames frames;
+        EXPECT_EQ(LoadAnimatedPng(Bytes(png), static_cast<DWORD>(png.size()), &frames, c.left), c.hr)
+            << c.left;
+        EXPECT_EQ(frames.count, c.count) << c.left;
+        EXPECT_EQ(frames.frames.size(), c.count) << c.left;
+        if (c.logged) {
+            EXPECT_TRUE(log.Contains(c.logged))
+                << c.left << ": " << std::string(log.Text().begin(), log.Text().end());
+        } else {
+            EXPECT_FALSE(log.Contains(L"Png")) << c.left;
+        }
+    }
+}
+
 TEST(AnimatedPng, PaletteFramesDecodeLikeTheirRgbaTwin) {
     AnimatedPngFrames palette, rgba;
     ASSERT_EQ(Load(Fixture("anim_palette.png"), &palette), S_OK);
@@ -98,11 +138,13 @@ TEST(AnimatedPng, RefusesWhatIsNotASoundAnimation) {
     PatchChunk(order, FindChunk(order, "fcTL", 1), 0, {0, 0, 0, 0});
     std::string tooMany = good;  // the animation claims a fourth frame
     PatchChunk(tooMany, FindChunk(tooMany, "acTL"), 0, {0, 0, 0, 4});
-    std::string huge = good;  // three frames claiming 4096 × 4096 each on a canvas of that size
-    PatchChunk(huge, FindChunk(huge, "IHDR"), 0, {0, 0, 0x10, 0, 0, 0, 0x10, 0});
-    for (int i = 0; i < 3; ++i) {
+    // Five frames claiming 2896 × 2896 each (8.4 Mpixels, one picture's limit) on a canvas of that size:
+    // 42 Mpixels together.
+    std::string huge = Fixture("anim_five.png");
+    PatchChunk(huge, FindChunk(huge, "IHDR"), 0, {0, 0, 0x0B, 0x50, 0, 0, 0x0B, 0x50});
+    for (int i = 0; i < 5; ++i) {
         PatchChunk(huge, FindChunk(huge, "fcTL", i), 4,
-                   {0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+                   {0, 0, 0x0B, 0x50, 0, 0, 0x0B, 0x50, 0, 0, 0, 0, 0, 0, 0, 0});
     }
     std::string broken = good;  // damaged image data of the second frame
     broken[FindChunk(broken, "fdAT") + 14] ^= 0x55;

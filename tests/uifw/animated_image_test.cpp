@@ -52,7 +52,6 @@ TEST(AnimatedImage, LoopsUntilRewoundAndSendsAdvances) {
     int w = 0, h = 0;
     ASSERT_EQ(image->GetSize(&w, &h), S_OK);
     EXPECT_EQ(w, 2);
-    EXPECT_EQ(image->Clone(), nullptr);
     EXPECT_EQ(image->Scale(2.0), E_FAIL);
     ASSERT_EQ(image->Play(), S_OK);
     Pump(clock, 40);
@@ -66,6 +65,71 @@ TEST(AnimatedImage, LoopsUntilRewoundAndSendsAdvances) {
     EXPECT_EQ(image->FrameIndex(), 0u);
     EXPECT_FALSE(image->IsPlaying());
     EXPECT_EQ(log.names.size(), 3u);
+}
+
+// A copy shows the same decoded frames on a clock of its own; adding a frame to it leaves the original.
+TEST(AnimatedImage, CopiesShareTheFramesAndRunTheirOwnClock) {
+    TestClock clock;
+    auto image = ThreeFrames();
+    image->SetLooping(false);
+    std::unique_ptr<IImage> copied = image->Clone();
+    ASSERT_NE(copied, nullptr);
+    auto* copy = static_cast<CWin32AImage*>(copied.get());
+    EXPECT_EQ(copy->Frames(), image->Frames());
+    EXPECT_FALSE(copy->IsLooping());
+    ASSERT_EQ(image->Play(), S_OK);
+    Pump(clock, 40);
+    EXPECT_EQ(image->FrameIndex(), 1u);
+    EXPECT_EQ(copy->FrameIndex(), 0u);
+    EXPECT_FALSE(copy->IsPlaying());
+    EXPECT_EQ(copy->CurrentBitmap(), image->Frames()->frames[0].bitmap);
+    copy->AddFrame(CWin32AImage::Frame{2, 2, 0, 0, 40, MakeBitmap(2, 2, [](int, int) { return 0u; })});
+    EXPECT_EQ(copy->FrameCount(), 4u);
+    EXPECT_EQ(image->FrameCount(), 3u);
+    EXPECT_NE(copy->Frames(), image->Frames());
+    image->Rewind();
+    EXPECT_EQ(CWin32AImage().Clone(), nullptr);  // nothing to show
+}
+
+// Pictures of one entry show one decoded animation while any of them lives; the frames go with the last
+// one, and a reload decodes the entry again for the pictures that follow.
+TEST(AnimatedImage, PictureElementsOfOneEntryShareOneAnimation) {
+    FakeResources res;
+    res.entries[L"\\anim.png"] =
+        testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/anim_palette.png");
+    const int& reads = res.reads[L"\\anim.png"];
+    auto make = [&](const wchar_t* name) {
+        auto image = zuno::MakeRef<CKXImage>();
+        image->SetResourceFile(res.File());
+        image->SetFile(name);
+        return image;
+    };
+    auto frames = [](const zuno::RefPtr<CKXImage>& image) {
+        auto* animation = dynamic_cast<CWin32AImage*>(image->GetPicture());
+        return animation ? animation->Frames() : nullptr;
+    };
+    std::weak_ptr<CWin32AImage::FrameSet> first;
+    {
+        auto a = make(L"\\anim.png");
+        auto b = make(L"anim.png ");  // the same entry
+        ASSERT_NE(frames(a), nullptr);
+        EXPECT_EQ(frames(b), frames(a));
+        EXPECT_NE(a->GetPicture(), b->GetPicture());  // each with its own clock
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(frames(make(L"\\ANIM.png")), nullptr);  // another name: read (and missing here)
+        first = frames(a);
+        ASSERT_EQ(a->Reload(), S_OK);
+        EXPECT_EQ(reads, 2);
+        EXPECT_NE(frames(a), frames(b));
+        auto c = make(L"\\anim.png");
+        EXPECT_EQ(frames(c), frames(a));
+        EXPECT_EQ(reads, 2);
+        EXPECT_FALSE(first.expired());  // b still shows them
+    }
+    EXPECT_TRUE(first.expired());
+    auto d = make(L"\\anim.png");
+    EXPECT_NE(frames(d), nullptr);
+    EXPECT_EQ(reads, 3);
 }
 
 TEST(AnimatedImage, PlayedOnceStopsHaltedAndStopsAtTheFirstTickWhenPlayedAgain) {

@@ -185,3 +185,31 @@ TEST(FrameTree, RectChangesReachWindowRectsOfDescendants) {
     a->SetPaintMargin(RECT{1, 2, 3, 4});
     EXPECT_EQ(a->GetClientRectValue(), (RECT{1, 2, 47, 26}));
 }
+
+// Sibling names stay unique through every way a name comes and goes: a later child of a taken name is
+// refused; a child that left, or was renamed, frees its name; a name given after attaching counts.
+TEST(FrameTree, SiblingNamesStayUniqueThroughRenamesAndRemovals) {
+    ElementPtr holder(new RecordingFrame(nullptr, L"root"));
+    auto* root = static_cast<RecordingFrame*>(holder.get());
+    auto attach = [&](const wchar_t* name) {
+        auto* f = new RecordingFrame(nullptr, name);
+        const HRESULT hr = f->Create(root);
+        if (FAILED(hr)) ElementPtr refused(f);
+        return SUCCEEDED(hr) ? f : nullptr;
+    };
+    RecordingFrame* a = attach(L"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(attach(L"a"), nullptr);
+    a->SetName(L"a2");
+    RecordingFrame* a1 = attach(L"a");
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(attach(L"a2"), nullptr);
+    RecordingFrame* unnamed = attach(L"");
+    ASSERT_NE(unnamed, nullptr);
+    ASSERT_NE(attach(L""), nullptr);  // empty names never clash
+    unnamed->SetName(L"late");
+    EXPECT_EQ(attach(L"late"), nullptr);
+    ASSERT_EQ(root->RemoveChildFrame(a1), S_OK);
+    ElementPtr gone(a1);
+    EXPECT_NE(attach(L"a"), nullptr);
+}

@@ -228,3 +228,49 @@ TEST(NamedEvents, APictureNotifiesOnlyTheFrameThatTookItLast) {
     CEventStub unbound;
     EXPECT_EQ(unbound.Fire(L"x", 0), E_ACCESSDENIED);
 }
+
+namespace {
+
+// Counts the parent messages it hears through its own listener on its parent.
+class ParentHearing : public RecordingFrame {
+public:
+    using RecordingFrame::RecordingFrame;
+    HRESULT OnParentMessage(CKXFrame* source, tagKXMsgArg* arg, BOOL* handled, intptr_t* result, bool& cont,
+                            bool& step) override {
+        if (arg->id == kProbe)
+            heard.push_back(source ? std::string(source->Name().begin(), source->Name().end()) : "");
+        return RecordingFrame::OnParentMessage(source, arg, handled, result, cont, step);
+    }
+    std::vector<std::string> heard;
+};
+
+}  // namespace
+
+// A frame's children hear its own messages through their listeners on it; a message of one child routed
+// up through the parent is not shown to the siblings (so routing costs do not grow with their number),
+// and a child that left hears nothing more.
+TEST(MessageRoute, ChildrenHearTheirParentsOwnMessagesOnly) {
+    std::vector<Seen> log;
+    ElementPtr holder(new RecordingFrame(&log, L"parent"));
+    auto* parent = static_cast<RecordingFrame*>(holder.get());
+    std::vector<ParentHearing*> kids;
+    for (const wchar_t* name : {L"a", L"b", L"c"}) {
+        kids.push_back(new ParentHearing(&log, name));
+        ASSERT_EQ(kids.back()->Create(parent), S_OK);
+    }
+    ASSERT_EQ(parent->ChildListeners().size(), 3u);
+    EXPECT_TRUE(parent->MessageListeners().empty());
+    SendFrameMessage(kids[0], kProbe, {}, KXROUTE_ALL);
+    for (ParentHearing* k : kids) EXPECT_TRUE(k->heard.empty());
+    EXPECT_EQ(Names(log), (std::vector<std::string>{"pre:parent", "main:a", "main:parent"}));
+    SendFrameMessage(parent, kProbe, {}, KXROUTE_ALL);
+    for (ParentHearing* k : kids) EXPECT_EQ(k->heard, (std::vector<std::string>{"parent"}));
+    // b leaves: it hears no more, the others still do.
+    ASSERT_EQ(parent->RemoveChildFrame(kids[1]), S_OK);
+    EXPECT_EQ(parent->ChildListeners().size(), 2u);
+    SendFrameMessage(parent, kProbe, {}, KXROUTE_ALL);
+    EXPECT_EQ(kids[0]->heard.size(), 2u);
+    EXPECT_EQ(kids[1]->heard.size(), 1u);
+    EXPECT_EQ(kids[2]->heard.size(), 2u);
+    ElementPtr gone(kids[1]);
+}

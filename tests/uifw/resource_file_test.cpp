@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "package/storage/db_folder.h"
+#include "platform/win32/text.h"
 #include "support/temp_dir.h"
 #include "uifw/image.h"
 #include "uifw/resource_entry.h"
@@ -30,6 +31,26 @@ TEST(ResourceFile, PictureLoadsThroughTheFolderPackage) {
     EXPECT_EQ(size.cy, 1);
     // The tree let go of its reference; ours still stands.
     EXPECT_TRUE(folder->IsOpen());
+}
+
+// A picture named to climb out of the folder package is a missing picture, though the file is there.
+TEST(ResourceFile, PictureOutsideTheFolderPackageIsMissing) {
+    testsupport::TempDir dir;
+    const std::string png =
+        testsupport::ReadFileBytes(std::string(ZUNO_FIXTURE_DIR) + "/imaging/rgba_2x1.png");
+    std::filesystem::create_directories(dir.Path() / "package");
+    testsupport::WriteFileBytes(dir.Path() / "x.png", png);
+    testsupport::WriteFileBytes(dir.Path() / "package" / "x.png", png);
+    const zuno::RefPtr<IDBFile> folder = zuno::MakeRef<zuno::CDBFolder>((dir.Path() / "package").wstring());
+    for (const wchar_t* name : {L"\\..\\x.png", L"\\x.png"}) {
+        const auto image = zuno::MakeRef<uifw::CKXImage>();
+        image->SetResourceFile(folder);
+        image->SetFile(name);
+        SIZE size{};
+        const bool inside = std::wstring_view(name) == L"\\x.png";
+        EXPECT_EQ(image->GetDrawSize(&size) == S_OK, inside) << win32::WideToUtf8(name);
+        EXPECT_EQ(size.cx, inside ? 2 : 0);
+    }
 }
 
 }  // namespace

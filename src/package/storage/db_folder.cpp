@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "package/storage/entry_name.h"
 #include "package/storage/file_helpers.h"
 #include "platform/log/log.h"
 #include "platform/win32/file.h"
@@ -36,6 +37,13 @@ HRESULT CDBFolder::ReadEntry(std::wstring_view name, BYTE** data, DWORD* length)
     if (data == nullptr || length == nullptr) return E_INVALIDARG;
     *data = nullptr;
     *length = 0;
+    // The folder is joined to the name as it stands, so a name that would leave it (or name a device) is
+    // no entry of this package, as it is no entry of an archive.
+    if (!IsSafeEntryName(name)) {
+        Log(LOG_LEVEL_ERROR, L"Entry name [%s] leaves the package folder", std::wstring(name).c_str());
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return E_FAIL;
+    }
     const std::wstring file = win32::NativeToWide(ResolvePathNoCase(JoinEntry(path_, name)));
     win32::File in;
     uint64_t size = 0;

@@ -16,7 +16,8 @@ public:
     explicit CDBFolder(std::wstring_view path);
     ~CDBFolder() override;
 
-    // Reads the file "<folder>\<name>". E_INVALIDARG without output pointers, E_FAIL when it cannot be read.
+    // Reads the file "<folder>\<name>". E_INVALIDARG without output pointers, E_FAIL when it cannot be read
+    // or the name could leave the folder (IsSafeEntryName).
     HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override;
     // Moves the folder "<folder>\<name>" to `targetFolder` (which is created first): E_FAIL when the folder
     // object is not open, the source is not a folder, or the move fails.

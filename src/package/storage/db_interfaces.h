@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/win32/ref_counted.h"
@@ -24,6 +25,24 @@ public:
     // Writes the entry `name` (an empty name: the whole package) as files below `targetFolder`.
     virtual HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) = 0;
     virtual bool IsOpen() = 0;
+
+    // What a layer above keeps for as long as the package lives (the picture layer: the decoded pictures
+    // its elements share and the memory they take). One kind per program: the first call makes it; it may
+    // outlive the package in the hands of whoever holds it.
+    class Attachment {
+    public:
+        virtual ~Attachment() = default;
+    };
+    template <class T>
+    std::shared_ptr<T> Attached() {
+        std::lock_guard<std::mutex> lock(attachmentMutex_);
+        if (!attachment_) attachment_ = std::make_shared<T>();
+        return std::static_pointer_cast<T>(attachment_);
+    }
+
+private:
+    std::mutex attachmentMutex_;
+    std::shared_ptr<Attachment> attachment_;
 };
 
 // Reads one container format held in memory (or, for the writeable parser, in a file).

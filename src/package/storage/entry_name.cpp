@@ -12,6 +12,20 @@ namespace {
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\\'; }
 
+wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// "CON", "nul.png", "Com1.txt ": the names Windows opens as devices in every folder. The part before the
+// first dot counts, less trailing blanks.
+bool IsDeviceName(std::wstring_view part) {
+    part = part.substr(0, part.find(L'.'));
+    while (!part.empty() && (part.back() == L' ' || part.back() == L'\t')) part.remove_suffix(1);
+    std::wstring upper;
+    for (wchar_t c : part) upper += UpperAscii(c);
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL") return true;
+    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+           upper[3] >= L'1' && upper[3] <= L'9';
+}
+
 }  // namespace
 
 std::wstring TrimEntryName(std::wstring_view name) {
@@ -44,6 +58,24 @@ std::wstring SafeRelativePath(std::wstring_view name) {
         start = end + 1;
     }
     return out;
+}
+
+bool IsSafeEntryName(std::wstring_view name) {
+    const std::wstring trimmed = TrimEntryName(name);
+    const std::wstring_view rest(trimmed);
+    if (rest.empty() || rest.front() == L'/' || rest.find(L'\0') != std::wstring_view::npos) return false;
+    if (rest.size() >= 2 && rest[1] == L':') return false;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find_first_of(L"/\\", start);
+        if (end == std::wstring_view::npos) end = rest.size();
+        std::wstring_view part = rest.substr(start, end - start);
+        while (!part.empty() && (part.front() == L' ' || part.front() == L'\t')) part.remove_prefix(1);
+        while (!part.empty() && (part.back() == L' ' || part.back() == L'\t')) part.remove_suffix(1);
+        if (part == L".." || IsDeviceName(part)) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool IsValidUtf8(std::string_view s) {

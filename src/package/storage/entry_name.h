@@ -15,6 +15,12 @@ std::wstring TrimEntryName(std::wstring_view name);
 // The result never leaves the folder it is joined to; it is empty when nothing is left.
 std::wstring SafeRelativePath(std::wstring_view name);
 
+// True when a name a skin gives for an entry stays inside its package whatever container holds it: after
+// TrimEntryName it is not empty, does not start at the root ("/"), names no drive ("C:"), holds no NUL, and
+// no component (split at "/" and "\\") is ".." or a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with
+// or without an extension). A folder package reads only names for which this holds.
+bool IsSafeEntryName(std::wstring_view name);
+
 // True when the bytes are valid UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 

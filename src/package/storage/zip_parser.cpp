@@ -145,7 +145,9 @@ HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** dat
     if (data == nullptr || length == nullptr) return E_INVALIDARG;
     *data = nullptr;
     *length = 0;
-    if (!reader.IsOpen()) return E_FAIL;
+    // The same names as a folder package reads: the editor reads the extracted folder, the exports the
+    // archive, and both must find the same pictures.
+    if (!reader.IsOpen() || !IsSafeEntryName(name)) return E_FAIL;
     const int64_t index = reader.Find(win32::WideToUtf8(TrimEntryName(name)));
     if (index < 0 || reader.IsFolder(static_cast<size_t>(index))) return E_FAIL;
     std::vector<uint8_t> buffer;

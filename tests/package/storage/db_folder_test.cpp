@@ -40,6 +40,48 @@ TEST(DBFolder, ReadsEntriesIgnoringCaseOnLinux) {
     EXPECT_EQ(none->Extract2Dir(L"", dir.WPath()), E_FAIL);
 }
 
+// The folder is joined to the name, so names that climb out of it, start at the root, name a drive or a
+// device are refused even where the file they point at exists; names that only look alike still read.
+TEST(DBFolder, NamesThatLeaveTheFolderAreMissing) {
+    testsupport::TempDir dir;
+    const auto package = dir.Path() / "deep" / "package";
+    std::filesystem::create_directories(package / "img");
+    testsupport::WriteFileBytes(dir.Path() / "deep" / "x.png", "outside");
+    testsupport::WriteFileBytes(package / "img" / "x.png", "inside");
+    testsupport::WriteFileBytes(package / "con.png", "device name");
+    testsupport::WriteFileBytes(package / "..x.png", "dots");
+    testsupport::WriteFileBytes(package / "com10.png", "com10");
+    const auto folder = zuno::MakeRef<zuno::CDBFolder>(package.wstring());
+    const std::wstring outsideAbsolute = (dir.Path() / "deep" / "x.png").wstring();
+    const struct {
+        std::wstring name;
+        const char* bytes;  // null: refused
+    } cases[] = {
+        {L"\\..\\x.png", nullptr},
+        {L"..\\x.png", nullptr},
+        {L"../x.png", nullptr},
+        {L"img\\..\\..\\x.png", nullptr},
+        {L"img/ .. /../x.png", nullptr},
+        {L"\\..\\..\\..\\..\\..\\..\\..\\..\\etc\\hostname", nullptr},
+        {outsideAbsolute, nullptr},
+        {L"C:\\x.png", nullptr},
+        {L"\\con.png", nullptr},
+        {L"img\\NUL", nullptr},
+        {L"Lpt1.txt", nullptr},
+        {std::wstring(L"img\\x.png\0..\\x", 14), nullptr},
+        {L"\\img\\x.png", "inside"},
+        {L"img/./x.png", "inside"},
+        {L"..x.png", "dots"},
+        {L"com10.png", "com10"},
+    };
+    for (const auto& c : cases) {
+        HRESULT hr = S_OK;
+        const std::string bytes = Read(folder.Get(), c.name, &hr);
+        EXPECT_EQ(hr, c.bytes ? S_OK : E_FAIL) << win32::WideToUtf8(c.name);
+        EXPECT_EQ(bytes, c.bytes ? c.bytes : "") << win32::WideToUtf8(c.name);
+    }
+}
+
 TEST(DBFolder, ExtractMovesTheFolder) {
     testsupport::TempDir dir;
     const auto source = dir.Path() / "src";
