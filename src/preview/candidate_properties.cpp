@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
-#include <ranges>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
@@ -43,15 +43,21 @@ LONG AbsHeight(int64_t v) {
     return static_cast<LONG>(std::min<int64_t>(std::llabs(v), std::numeric_limits<LONG>::max()));
 }
 
-// The colours read and written after the fonts, and the ones written last.
-auto MainColors() {
-    return CandidateColors() |
-           std::views::filter([](const CandidateColorSpec& c) { return c.attribute && !c.late; });
+// The colours read and written after the fonts (late = false), and the ones written last (late = true).
+const std::vector<CandidateColorSpec>& ColorGroup(bool late) {
+    static const auto group = [](bool wanted) {
+        std::vector<CandidateColorSpec> list;
+        for (const CandidateColorSpec& c : CandidateColors()) {
+            if (c.attribute != nullptr && c.late == wanted) list.push_back(c);
+        }
+        return list;
+    };
+    static const std::vector<CandidateColorSpec> main = group(false);
+    static const std::vector<CandidateColorSpec> last = group(true);
+    return late ? last : main;
 }
-auto LateColors() {
-    return CandidateColors() |
-           std::views::filter([](const CandidateColorSpec& c) { return c.attribute && c.late; });
-}
+const std::vector<CandidateColorSpec>& MainColors() { return ColorGroup(false); }
+const std::vector<CandidateColorSpec>& LateColors() { return ColorGroup(true); }
 
 // Measuring heights beyond this give the smallest scale anyway (the display fonts stay within 48
 // pixels), so a hostile skin size is measured at this height instead of asking for a giant face.
