@@ -103,12 +103,13 @@ function(zuno_embed_resources target)
     endforeach()
 endfunction()
 
-# zuno_embed_zipped_folder(<target> NAME <name> FOLDER <dir> [TYPE <type>])
+# zuno_embed_zipped_folder(<target> NAME <name> FOLDER <dir> [TYPE <type>] [PACKAGE_VARIABLE <var>])
 # Packs every file below the folder into one ZIP package at build time (CMake's own archiver; entry
 # names are the paths below the folder) and embeds the package as one resource. The package is rebuilt
-# when a file is changed, added or removed (a changed file list re-runs the configuration).
+# when a file is changed, added or removed (a changed file list re-runs the configuration). <var>, when
+# given, receives the package's path in the build tree (an output of a rule of the current folder).
 function(zuno_embed_zipped_folder target)
-    cmake_parse_arguments(ARG "" "NAME;FOLDER;TYPE" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;FOLDER;TYPE;PACKAGE_VARIABLE" "" ${ARGN})
     if(NOT ARG_NAME OR NOT ARG_FOLDER)
         message(FATAL_ERROR "zuno_embed_zipped_folder(${target}): NAME and FOLDER are needed")
     endif()
@@ -135,4 +136,7 @@ function(zuno_embed_zipped_folder target)
         COMMENT "Packing ${folder} for resource ${ARG_NAME}"
         VERBATIM)
     _zuno_embed_one(${target} "${package}" "${ARG_NAME}" "${ARG_TYPE}")
+    if(ARG_PACKAGE_VARIABLE)
+        set(${ARG_PACKAGE_VARIABLE} "${package}" PARENT_SCOPE)
+    endif()
 endfunction()

@@ -18,7 +18,7 @@ LAYERS = [
     ("text", ["text"]),
     ("uifw", ["uifw"]),
     ("preview", ["preview"]),
-    ("skin", ["skin", "package/skin"]),
+    ("skin", ["skin"]),
     ("editor", ["editor"]),
     ("app", ["app"]),
 ]

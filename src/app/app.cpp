@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/command_modes.h"
@@ -72,6 +73,14 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
 
     std::wstring openPath;
     const bool editor = IsEditorCommandLine(args, &openPath);
+    if (editor && editorEntry_ && !HasWindowSystem()) {
+        // Qt would stop the process with an abort (status 134) when it finds no display to connect to.
+        std::fputs(
+            "zuno-skin-editor: no display for the editor window (DISPLAY is not set); set DISPLAY, or run "
+            "with -E PACKAGE for the command-line modes (see --help)\n",
+            stderr);
+        return 2;
+    }
     // A command-line run does one job and ends: the engine's warm-up measure would open the sample's face
     // (a CJK collection member) only to fill caches that no later text uses. What the run draws is the
     // same either way.
@@ -103,6 +112,14 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         return 2;
     }
     return editorEntry_(argc_, argv_, openPath);
+}
+
+bool HasWindowSystem() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }
 
 bool IsEditorCommandLine(const std::vector<std::wstring>& args, std::wstring* openPath) {

@@ -29,3 +29,7 @@ bool IsEditorCommandLine(const std::vector<std::wstring>& args, std::wstring* op
 
 // The arguments as typed, joined into one line (arguments with blanks or quotes in double quotes).
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
+
+// Whether the editor window has a window system to open on: DISPLAY or WAYLAND_DISPLAY is set, or
+// QT_QPA_PLATFORM names a platform plugin of its own (offscreen, for example).
+bool HasWindowSystem();

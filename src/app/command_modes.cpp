@@ -17,6 +17,7 @@
 #include "platform/win32/guid.h"
 #include "platform/win32/text.h"
 #include "skin/quality_sheet.h"
+#include "skin/skin_export.h"
 
 namespace {
 
@@ -60,6 +61,18 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
     }
     const std::wstring path = options.GetOption(L"E");
     if (!IsExistingFile(path, &why)) return fail(why);
+    // Every output is checked before the package is touched: a run that would write over the package
+    // itself, a folder, a device, a FIFO or a file the user may not write is refused before anything is
+    // converted or written.
+    {
+        zuno::OutputFileSet probe;
+        int png = -1, ini = -1, first = -1;
+        if (!AddExportOutputs(probe, path, options.GetOption(L"D"), &png, &ini, &why)) return fail(why);
+        if (options.HasOption(L"Q") &&
+            !AddQualitySheetOutputs(probe, path, options.GetOption(L"Q"), &first, &why)) {
+            return fail(why);
+        }
+    }
 
     BYTE head[16] = {};
     const bool wasZip = zuno::LoadFileHead(sizeof(head), path, head) == sizeof(head) &&
@@ -98,11 +111,16 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
                         why);
         }
     }
+    // The export's files and the scene pictures stay temporary until every one is written; then they take
+    // their places together, so a failed run leaves no new file and no changed one.
+    zuno::OutputFileSet outputs;
     why.clear();
-    if (!RunExportMode(options, path, &why)) return fail(why);
+    if (!RunExportMode(options, path, &why, &outputs)) return fail(why);
     if (options.HasOption(L"Q")) {
         why.clear();
-        if (FAILED(WriteQualitySheet(path, options.GetOption(L"Q"), &why))) return fail(why);
+        if (FAILED(WriteQualitySheet(path, options.GetOption(L"Q"), &why, &outputs))) return fail(why);
     }
+    why.clear();
+    if (!outputs.Commit(&why)) return fail(why);
     return 1;
 }

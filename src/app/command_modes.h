@@ -12,8 +12,9 @@
 // `failure` (if given) receives one line saying why.
 int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure = nullptr);
 
-// Rewrites a compound-document package as a ZIP package in place; a ZIP package is left untouched. On
-// failure the file stays as it was and `why` (when given) receives one line saying what went wrong.
+// Rewrites a compound-document package as a ZIP package in place; a ZIP package is left untouched. One whose
+// skin.xml cannot be read is not converted (the run could not go on with it). On failure the file stays as
+// it was and `why` (when given) receives one line saying what went wrong.
 HRESULT DocToZip(const std::wstring& path, std::wstring* why = nullptr);
 
 // Writes `id` as the "value" of Skin/guid in the package's skin.xml. On failure the file stays as it was and

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_modes.h"
+#include "package/format/skin_header.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/mem_lock_bytes.h"
 #include "package/storage/package_format.h"
@@ -100,6 +101,20 @@ HRESULT CopyStorageTree(IStorage* root, zuno::ZipMemoryWriter& zip, size_t* file
     return S_OK;
 }
 
+// Whether the archive made from a compound document holds a skin.xml the run can read: a package without
+// one would be converted and then refused, changed for nothing.
+bool HasReadableSkinXml(const std::vector<uint8_t>& archive) {
+    zuno::ZipReader reader;
+    if (!reader.Open(archive.data(), archive.size())) return false;
+    const int64_t found = reader.Find("skin.xml");
+    if (found < 0) return false;
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    SkinUtility::CSkinHeaderReader header;
+    return SUCCEEDED(reader.Read(static_cast<size_t>(found), &bytes, &size)) && size > 0 &&
+           header.Parse(bytes.data(), static_cast<size_t>(size));
+}
+
 }  // namespace
 
 HRESULT DocToZip(const std::wstring& path, std::wstring* why) {
@@ -162,6 +177,9 @@ HRESULT DocToZip(const std::wstring& path, std::wstring* why) {
     std::vector<uint8_t> archive;
     if (!zip.Finish(&archive) || archive.size() > 0xFFFFFFFFu) {
         return fail(E_FAIL, path + L" was not converted: the ZIP archive could not be completed");
+    }
+    if (!HasReadableSkinXml(archive)) {
+        return fail(E_FAIL, path + L" has no readable skin.xml; it was left as it was");
     }
     const HRESULT written =
         zuno::WriteWholeFile(path, archive.data(), static_cast<DWORD>(archive.size()), &reason);

@@ -29,14 +29,15 @@ int ScanIntegers(std::wstring_view text, wchar_t separator, int* values, int cou
     return count;
 }
 
-bool RunExportMode(const CommandLineOptions& options, const std::wstring& path, std::wstring* why) {
+bool RunExportMode(const CommandLineOptions& options, const std::wstring& path, std::wstring* why,
+                   zuno::OutputFileSet* outputs) {
     const std::wstring target = options.GetOption(L"D");
     int size[2] = {0, 0};
     int type = 0;
     ScanIntegers(options.GetOption(L"S").substr(0, 63), L',', size, 2);
     ScanIntegers(options.GetOption(L"T").substr(0, 63), L',', &type, 1);
     ExportReport report;
-    const int done = ExportSkinInfo(type, path, target, size[0], size[1], &report);
+    const int done = ExportSkinInfo(type, path, target, size[0], size[1], &report, outputs);
     if (!report.warning.empty())
         std::fprintf(stderr, "zuno-skin-editor: warning: %s\n",
                      win32::WideToNativeBytes(report.warning).c_str());

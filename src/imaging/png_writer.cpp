@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -95,6 +96,22 @@ bool Write(PngWriteSession& s, Output* output, HBITMAP bitmap, int width, int he
 
 }  // namespace
 
+namespace {
+
+// Writes the PNG into an open stream; whether every byte was handed to it.
+bool WriteStream(FILE* file, HBITMAP bitmap, const BITMAP& bm) {
+    Output output;
+    output.file = file;
+    PngWriteSession session;
+    Rows rows;
+    if (!session.ok()) return false;
+    const bool written = Write(session, &output, bitmap, bm.bmWidth, bm.bmHeight, rows);
+    if (!written && session.state.raised) DebugLog(2, L"%s", session.state.error.Text());
+    return written;
+}
+
+}  // namespace
+
 int SavePng(std::wstring_view path, HBITMAP bitmap) {
     BITMAP bm;
     if (path.empty() || !bitmap || GetObjectW(bitmap, sizeof(bm), &bm) == 0) return 0;
@@ -102,25 +119,35 @@ int SavePng(std::wstring_view path, HBITMAP bitmap) {
     std::string temporary;
     const int descriptor = win32::CreateTemporaryBeside(target, &temporary);
     if (descriptor < 0) return 0;
-    Output output;
-    output.file = fdopen(descriptor, "wb");
-    if (!output.file) {
+    FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
         close(descriptor);
         std::remove(temporary.c_str());
         return 0;
     }
-    bool written = false;
-    {
-        PngWriteSession session;
-        Rows rows;
-        if (session.ok()) {
-            written = Write(session, &output, bitmap, bm.bmWidth, bm.bmHeight, rows);
-            if (!written && session.state.raised) DebugLog(2, L"%s", session.state.error.Text());
-        }
-    }
-    written = written && std::fflush(output.file) == 0 && fsync(fileno(output.file)) == 0;
-    written = std::fclose(output.file) == 0 && written;
+    bool written = WriteStream(file, bitmap, bm);
+    written = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    written = std::fclose(file) == 0 && written;
     if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return 1;
     std::remove(temporary.c_str());
     return 0;
+}
+
+int WritePng(int descriptor, HBITMAP bitmap) {
+    BITMAP bm;
+    if (descriptor < 0 || !bitmap || GetObjectW(bitmap, sizeof(bm), &bm) == 0) return EINVAL;
+    // The stream works on a copy of the descriptor, so closing it leaves the caller's open.
+    const int copy = dup(descriptor);
+    if (copy < 0) return errno;
+    FILE* file = fdopen(copy, "wb");
+    if (!file) {
+        const int err = errno;
+        close(copy);
+        return err;
+    }
+    errno = 0;
+    bool written = WriteStream(file, bitmap, bm) && std::fflush(file) == 0;
+    int err = written ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(file) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    return err;
 }

@@ -27,10 +27,13 @@ struct OwnedWindow {
 int SampleCount(int count) { return count >= 9 ? 9 : count < 4 ? 3 : count; }
 
 // Loads the candidate window from the package, makes its host window (horizontal) and gives it the
-// standard sample with `count` candidates (3 below 4, 9 from 9 on).
+// standard sample with `count` candidates (3 below 4, 9 from 9 on). A missing or unloadable candidate.xml
+// leaves the window in its default style, as the editor's panel and the quality sheet show it: the
+// sample is still drawn.
 bool PrepareCandidateWindow(preview::CCandidateWin* win, HINSTANCE module,
                             const zuno::RefPtr<zuno::IDBFile>& file, int count) {
-    if (FAILED(win->LoadSkin(file)) || FAILED(win->CreateHostWindow(module))) return false;
+    (void)win->LoadSkin(file);
+    if (FAILED(win->CreateHostWindow(module))) return false;
     win->Relayout();
     win->SetCandidateData(preview::MakeStandardSample(SampleCount(count)));
     return true;

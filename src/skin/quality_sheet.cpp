@@ -13,23 +13,18 @@
 #include "package/storage/file_helpers.h"
 #include "platform/win32/file.h"
 #include "platform/win32/format.h"
+#include "platform/win32/kernel.h"
+#include "platform/win32/text.h"
 #include "preview/scene_painter.h"
 #include "skin/export_paths.h"
 #include "skin/skin.h"
+#include "skin/working_folder.h"
 
 namespace {
 
 // Larger scene pictures are refused (a hostile skin's windows can be stacked nine high).
 constexpr int64_t kMaxSheetSide = 32767;
 constexpr int64_t kMaxSheetPixels = int64_t{64} << 20;
-
-// The temporary files of a sheet being written; those still listed are removed when it goes.
-struct PendingFiles {
-    std::vector<std::string> temporaries;
-    ~PendingFiles() {
-        for (const std::string& t : temporaries) std::remove(t.c_str());
-    }
-};
 
 }  // namespace
 
@@ -68,69 +63,85 @@ HBITMAP RenderQualityScene(CSkin& skin, int scene, std::wstring* why) {
     return bitmap;
 }
 
-HRESULT WriteQualitySheet(const std::wstring& package, const std::wstring& folder, std::wstring* why) {
+bool AddQualitySheetOutputs(zuno::OutputFileSet& outputs, const std::wstring& package,
+                            const std::wstring& folder, int* first, std::wstring* why) {
+    if (folder.empty()) {
+        *why = L"no folder given for the scene pictures";
+        return false;
+    }
+    struct stat st {};
+    const std::string native = win32::ToNativePath(folder);
+    if (::stat(native.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno != ENOENT) {
+        *why = L"cannot create the folder " + folder + L" for the scene pictures";
+        return false;
+    }
+    for (int scene = 1; scene <= preview::kSceneCount; ++scene) {
+        const int index =
+            outputs.Add(JoinFolder(folder, win32::FormatWide(L"scene%d.png", scene)), package, why);
+        if (index < 0) return false;
+        if (scene == 1) *first = index;
+    }
+    return true;
+}
+
+namespace {
+
+// Why a skin that would not open could not be opened: an unusable temporary folder (where every open skin
+// gets its working folder) is named as such instead of blaming the package.
+std::wstring DescribeOpenFailure(const std::wstring& package) {
+    const std::wstring temp = GetTempPathW();
+    const std::wstring probe = zuno::CreateWorkingFolder(temp);
+    if (!probe.empty()) {
+        zuno::DeleteFolderTree(probe);
+        return L"cannot open " + package + L" to draw its quality-check scenes";
+    }
+    std::string native = win32::ToNativePath(temp);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    struct stat st {};
+    int err = EACCES;
+    if (::stat(native.c_str(), &st) != 0) {
+        err = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        err = ENOTDIR;
+    } else if (::access(native.c_str(), W_OK | X_OK) != 0) {
+        err = errno;
+    }
+    return L"cannot draw the quality-check scenes: no working folder can be made in the temporary folder " +
+           win32::Utf8ToWide(native) + L" (" + win32::Utf8ToWide(std::strerror(err)) +
+           L"; set TMPDIR to a folder you may write)";
+}
+
+}  // namespace
+
+HRESULT WriteQualitySheet(const std::wstring& package, const std::wstring& folder, std::wstring* why,
+                          zuno::OutputFileSet* shared) {
     std::wstring local;
     std::wstring& reason = why ? *why : local;
-    if (folder.empty()) {
-        reason = L"no folder given for the scene pictures";
+    zuno::OutputFileSet own;
+    zuno::OutputFileSet& outputs = shared ? *shared : own;
+    int first = -1;
+    if (!AddQualitySheetOutputs(outputs, package, folder, &first, &reason)) return E_FAIL;
+    CSkin skin;
+    if (FAILED(skin.Open(package))) {
+        reason = DescribeOpenFailure(package);
         return E_FAIL;
     }
     if (!zuno::CreateDirs(JoinFolder(folder, L"scene1.png"))) {
         reason = L"cannot create the folder " + folder + L" for the scene pictures";
         return E_FAIL;
     }
-    std::wstring targets[preview::kSceneCount];
     for (int scene = 1; scene <= preview::kSceneCount; ++scene) {
-        const std::wstring& target = targets[scene - 1] =
-            JoinFolder(folder, win32::FormatWide(L"scene%d.png", scene));
-        // A folder (or anything but a file) where a picture goes would stop the renaming half-way.
-        struct stat st {};
-        if (::stat(win32::ToNativePath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            reason = L"cannot write " + target + L": it exists and is not a file";
-            return E_FAIL;
-        }
-    }
-    CSkin skin;
-    if (FAILED(skin.Open(package))) {
-        reason = L"cannot open " + package + L" to draw its quality-check scenes";
-        return E_FAIL;
-    }
-    PendingFiles pending;
-    std::vector<std::string> natives;
-    for (int scene = 1; scene <= preview::kSceneCount; ++scene) {
-        const std::wstring& target = targets[scene - 1];
         HBITMAP picture = RenderQualityScene(skin, scene, &reason);
         if (!picture) {
             if (reason.empty()) reason = win32::FormatWide(L"scene %d could not be drawn", scene);
             return E_FAIL;
         }
-        const std::string native = win32::ToNativePath(target);
-        std::string temporary;
-        const int descriptor = win32::CreateTemporaryBeside(native, &temporary);
-        const int err = errno;
-        if (descriptor < 0) {
-            DeleteObject(picture);
-            reason = zuno::DescribeWriteFailure(target, err);
-            return E_FAIL;
-        }
-        ::close(descriptor);
-        pending.temporaries.push_back(temporary);
-        const int saved = SavePng(win32::NativeToWide(temporary), picture);
+        const bool written = outputs.Write(
+            first + scene - 1, [&](int descriptor) { return WritePng(descriptor, picture); }, &reason);
         DeleteObject(picture);
-        if (saved != 1) {
-            reason = L"cannot write " + target;
-            return E_FAIL;
-        }
-        natives.push_back(native);
+        if (!written) return E_FAIL;
     }
-    // All six are complete: put them in place.
-    for (size_t i = 0; i < natives.size(); ++i) {
-        if (std::rename(pending.temporaries[i].c_str(), natives[i].c_str()) != 0) {
-            reason = zuno::DescribeWriteFailure(targets[i], errno);
-            pending.temporaries.erase(pending.temporaries.begin(), pending.temporaries.begin() + i);
-            return E_FAIL;
-        }
-    }
-    pending.temporaries.clear();
-    return S_OK;
+    // All six are complete: put them in place (or leave that to the owner of a shared set).
+    if (shared) return S_OK;
+    return outputs.Commit(&reason) ? S_OK : E_FAIL;
 }

@@ -96,8 +96,24 @@ HBITMAP ScaleBitmapHighQuality(HBITMAP bitmap, int width, int height) {
     return scaled ? Bmp32_FromGdiplus(*scaled) : nullptr;
 }
 
+bool AddExportOutputs(zuno::OutputFileSet& outputs, std::wstring_view skinFile, std::wstring_view target,
+                      int* png, int* ini, std::wstring* why) {
+    const ExportPaths paths = MakeExportPaths(skinFile, target);
+    // A target ending in a separator names a folder: the PNG would have no name and the INI would be
+    // called ".ini".
+    const SplitPathParts name = SplitPath(paths.png);
+    if (name.baseName.empty() && name.extension.empty()) {
+        *why = L"cannot write " + paths.png + L": it names a folder, not a file";
+        return false;
+    }
+    *png = outputs.Add(paths.png, skinFile, why);
+    if (*png < 0) return false;
+    *ini = outputs.Add(paths.ini, skinFile, why);
+    return *ini >= 0;
+}
+
 int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view target, int width, int height,
-                   ExportReport* report) {
+                   ExportReport* report, zuno::OutputFileSet* shared) {
     ExportReport local;
     ExportReport& out = report ? *report : local;
     out = ExportReport{};
@@ -112,6 +128,12 @@ int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view targe
 
     const SIZE box = type == 1 ? SIZE{0, 0} : SIZE{width, height};
     const ExportPaths paths = MakeExportPaths(skinFile, target);
+    // Both outputs are checked before anything is read or written, and written to temporary files that
+    // take their places together at the end: a refused or failed run leaves every file as it was.
+    zuno::OutputFileSet own;
+    zuno::OutputFileSet& outputs = shared ? *shared : own;
+    int pngIndex = -1, iniIndex = -1;
+    if (!AddExportOutputs(outputs, skinFile, target, &pngIndex, &iniIndex, &out.error)) return 0;
 
     SkinUtility::CSkinLocker locker(skinPath);
     SkinUtility::CSkinHeaderReader* header = locker.GetHeader();
@@ -140,22 +162,41 @@ int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view targe
     }
     // A preview that could not be drawn or scaled still gives a (transparent) picture of the size.
     if (!output.bitmap) output.Reset(Bmp32_Create(nullptr, size.cx, size.cy, nullptr));
+    if (!output.bitmap) {
+        out.error = L"could not write " + paths.png + L": no memory for the picture";
+        return 0;
+    }
 
-    bool pngWritten = zuno::CreateDirs(paths.png) && output.bitmap && SavePng(paths.png, output.bitmap) == 1;
-    if (!pngWritten) out.error = L"could not write " + paths.png;
+    // The INI lies in the PNG's folder.
+    if (!zuno::CreateDirs(paths.png)) {
+        out.error = L"could not write " + paths.png + L": its folder cannot be made";
+        return 0;
+    }
+    if (!outputs.Write(
+            pngIndex, [&](int descriptor) { return WritePng(descriptor, output.bitmap); }, &out.error)) {
+        return 0;
+    }
 
     const wchar_t* section = L"INFO";
     const std::wstring formatVersion =
         win32::FormatWide(L"%u.%u", header->formatVersion >> 16, header->formatVersion & 0xFFFFu);
-    // The five keys in this order, in one write of the file.
+    // The five keys in this order, in one write of the file; other sections of an existing file stay.
     const ProfileEntry entries[] = {
         {L"id", header->guid.c_str()},        {L"name", header->name.c_str()},
         {L"auther", header->author.c_str()},  {L"version1", header->version.c_str()},
         {L"version2", formatVersion.c_str()},
     };
-    const bool iniWritten =
-        zuno::CreateDirs(paths.ini) &&
-        WritePrivateProfileEntries(section, entries, std::size(entries), paths.ini.c_str());
-    if (!iniWritten && out.error.empty()) out.error = L"could not write " + paths.ini;
-    return pngWritten && iniWritten ? 1 : 0;
+    std::string content;
+    if (!MakePrivateProfileContent(section, entries, std::size(entries), paths.ini.c_str(), &content)) {
+        out.error = L"could not write " + paths.ini + L": the existing file cannot be read as an INI file";
+        return 0;
+    }
+    if (!outputs.Write(
+            iniIndex,
+            [&](int descriptor) { return zuno::WriteAll(descriptor, content.data(), content.size()); },
+            &out.error)) {
+        return 0;
+    }
+    if (shared) return 1;
+    return outputs.Commit(&out.error) ? 1 : 0;
 }

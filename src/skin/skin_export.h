@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "package/storage/file_helpers.h"
 #include "platform/win32/gdi.h"
 
 // What a run of the export produced, for the command line to report.
@@ -18,9 +19,17 @@ struct ExportReport {
 // Writes the PNG to `target` (or beside the package when empty) and the INI beside it. `type` 1 gives the
 // candidate window with the status bar below it at its own size; any other type the candidate window
 // with 3, 5 or 9 candidates, whichever is closest in shape to the width × height box, fitted into it.
-// 1 when both files were written, 0 otherwise (`report` says why).
+// Both outputs are refused before anything is written when one is the package itself, a folder, not a
+// regular file or a file the user may not write; they are written to temporary files and put in place
+// together. 1 when both files were written, 0 otherwise (`report` says why; no file was changed then).
+// With `shared`, the outputs join that set and stay temporary until its owner commits it.
 int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view target, int width, int height,
-                   ExportReport* report = nullptr);
+                   ExportReport* report = nullptr, zuno::OutputFileSet* shared = nullptr);
+
+// Adds the export's outputs for `skinFile` and `target` to `outputs` (the PNG, then the INI), receiving
+// their indices; false with `why` when one is refused. Nothing is opened or written.
+bool AddExportOutputs(zuno::OutputFileSet& outputs, std::wstring_view skinFile, std::wstring_view target,
+                      int* png, int* ini, std::wstring* why);
 
 // Which of the 3-, 5- and 9-candidate pictures (sizes in that order; a zero size marks a picture that
 // could not be made) is closest in shape to `box`: aspect values width × 1000 / height in integers (a

@@ -332,8 +332,10 @@ TEST_F(Export, PackagesFromOtherToolsExport) {
     }
 }
 
-TEST_F(Export, PreviewsThatCannotBeDrawnStillGiveBothFilesAndAWarning) {
-    // Broken pictures, and a package with nothing but skin.xml.
+TEST_F(Export, BrokenOrMissingWindowDescriptionsStillGiveBothFiles) {
+    // Broken pictures; a package with nothing but skin.xml; one whose candidate.xml is not XML. Without a
+    // usable candidate.xml the candidate window is drawn in its default style (the sample's text on no
+    // background), as the editor's panel and the quality sheet draw it, not as an empty picture.
     const fs::path broken = dir_.Path() / "broken";
     fs::copy(src_, broken);
     for (const auto& e : fs::directory_iterator(broken)) {
@@ -344,20 +346,41 @@ TEST_F(Export, PreviewsThatCannotBeDrawnStillGiveBothFilesAndAWarning) {
     fs::create_directory(bare);
     fs::copy(src_ / "skin.xml", bare / "skin.xml");
     const fs::path barePkg = ZipFolder(bare, "bare.qsk");
+    const fs::path garbled = dir_.Path() / "garbled";
+    fs::copy(src_, garbled);
+    WriteFileBytes(garbled / "Candidate.xml", "<UI version=\"1.0\"><unclosed");
+    const fs::path garbledPkg = ZipFolder(garbled, "garbled.qsk");
 
     const struct {
         fs::path package;
-        bool warned;
-    } cases[] = {{brokenPkg, false}, {barePkg, true}};
+        const char* args;
+        bool defaultStyle;
+    } cases[] = {
+        {brokenPkg, "-S 300,200", false},
+        {barePkg, "-S 300,200", true},
+        {garbledPkg, "-S 300,200", true},
+        {barePkg, "-T 1", true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.package.filename().string());
+        SCOPED_TRACE(c.package.filename().string() + " " + c.args);
         const fs::path png = dir_.Path() / "o" / "x.png";
         fs::remove(png);
-        const Result r =
-            Run("-E " + Quote(c.package.string()) + " -D " + Quote(png.string()) + " -S 300,200");
+        const Result r = Run("-E " + Quote(c.package.string()) + " -D " + Quote(png.string()) + " " + c.args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err.find("warning") != std::string::npos, c.warned) << r.err;
-        EXPECT_GT(PngSize(png).cx, 0);
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        const SIZE size = PngSize(png);
+        EXPECT_GT(size.cx, 2);
+        EXPECT_GT(size.cy, 2);
+        if (std::string(c.args) == "-S 300,200") {
+            EXPECT_LE(size.cx, 300);
+            EXPECT_LE(size.cy, 200);
+        }
+        if (c.defaultStyle) {
+            // The sample's text is there, opaque, and nothing behind it: the corners stay transparent.
+            const std::string bottom = std::to_string(size.cy);
+            EXPECT_EQ(Py("rows " + Quote(png.string()) + " 0 " + bottom), "255\n");
+            EXPECT_EQ(Py("alpha " + Quote(png.string()) + " 0 0"), "0\n");
+        }
         EXPECT_NE(Py("ini " + Quote((dir_.Path() / "o" / "x.ini").string())).find("INFO|name|默认皮肤"),
                   std::string::npos);
     }

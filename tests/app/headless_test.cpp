@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -249,6 +250,25 @@ TEST_F(Headless, ZipWithoutSkinXmlCannotTakeAnIdentifier) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("identifier"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(zip), before);
+}
+
+TEST_F(Headless, TheEditorWithoutADisplaySaysWhatToDoInOneLine) {
+    // Without a window system Qt would abort (status 134); the program says what to do instead. The
+    // headless modes need no display.
+    const fs::path package = MakeZip("skin.qsk");
+    const std::string noDisplay =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(ZUNO_EXECUTABLE);
+    for (const std::string& args :
+         {std::string(), std::string(" --open"), " --open " + Quote(package.string())}) {
+        SCOPED_TRACE(args);
+        const Result r = Shell(noDisplay + args, dir_.Path() / "stderr.txt");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("set DISPLAY"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("-E PACKAGE"), std::string::npos) << r.err;
+    }
+    const Result headless = Shell(noDisplay + " -E " + Quote(package.string()), dir_.Path() / "stderr.txt");
+    EXPECT_EQ(headless.status, 0) << headless.err;
 }
 
 }  // namespace

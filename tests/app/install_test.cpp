@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -68,11 +69,24 @@ TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
     const fs::path aliases = "share/zuno-skin-editor/fontconfig/zuno-aliases.conf";
     ASSERT_TRUE(fs::is_regular_file(prefix / "bin/zuno-skin-editor"));
     ASSERT_TRUE(fs::is_regular_file(prefix / aliases));
+    const fs::path defaultSkin = "share/zuno-skin-editor/skins/default.qsk";
+    ASSERT_TRUE(fs::is_regular_file(prefix / defaultSkin));
 
     const fs::path moved = dir.Path() / "elsewhere" / "zuno";
     fs::create_directories(moved.parent_path());
     fs::rename(prefix, moved);
     EXPECT_EQ(RunCommand(Quote((moved / "bin/zuno-skin-editor").string()) + " --version", &out), 0) << out;
+    // The installed default skin is a package the program exports (the try-out the README shows).
+    const fs::path tryOut = dir.Path() / "try" / "default.png";
+    EXPECT_EQ(RunCommand(Quote((moved / "bin/zuno-skin-editor").string()) + " -E " +
+                             Quote((moved / defaultSkin).string()) + " -D " + Quote(tryOut.string()),
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "");
+    EXPECT_GT(fs::file_size(tryOut), 1000u);
+    EXPECT_NE(testsupport::ReadFileBytes(tryOut.parent_path() / "default.ini").find("name=默认皮肤"),
+              std::string::npos);
 
     // The editor window is a module of the installation, loaded only for the window: without arguments
     // the moved program loads it and starts Qt (here on a platform that does not exist, so Qt stops at
@@ -91,6 +105,9 @@ TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
     // draws Chinese text with them.
     const fs::path probe = moved / "bin/zuno_font_probe";
     fs::copy_file(ZUNO_FONT_PROBE, probe);
+    std::string probeOut;
+    EXPECT_EQ(RunCommand(Quote(probe.string()) + " 宋体", &probeOut), 0) << probeOut;
+    EXPECT_EQ(probeOut.find("font-alias"), std::string::npos) << probeOut;
     auto faces = Probe(probe, "宋体 微软雅黑 SimSun");
     EXPECT_EQ(faces["宋体"].file, "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc");
     EXPECT_EQ(faces["SimSun"].file, "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc");
@@ -100,6 +117,12 @@ TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
     // Without the moved installation's alias file the names no longer reach those faces, so the file
     // above was the one found beside the program (not one in the source or build tree).
     fs::remove(moved / aliases);
+    // ... and its absence is said once, on standard error.
+    EXPECT_EQ(RunCommand("sh -c " + Quote(Quote(probe.string()) + " 宋体 微软雅黑 >/dev/null"), &probeOut), 0)
+        << probeOut;
+    EXPECT_EQ(probeOut.rfind("zuno-skin-editor: warning: the font-alias file ", 0), 0u) << probeOut;
+    EXPECT_NE(probeOut.find("zuno-aliases.conf cannot be read"), std::string::npos) << probeOut;
+    EXPECT_EQ(std::count(probeOut.begin(), probeOut.end(), '\n'), 1) << probeOut;
     faces = Probe(probe, "宋体 微软雅黑");
     EXPECT_EQ(faces.size(), 2u);
     for (const auto& [name, resolved] : faces)

@@ -2,6 +2,7 @@
 // loaded for that count alone draws, whatever the order of the counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,14 +106,22 @@ TEST_F(CandidatePreviews, OneWindowDrawsEachCountAsAWindowOfItsOwn) {
     }
 }
 
-TEST_F(CandidatePreviews, PackageWithoutCandidateWindowGivesNone) {
+TEST_F(CandidatePreviews, PackageWithoutCandidateWindowGivesTheDefaultStyle) {
+    // Without candidate.xml the window keeps its default style, as the editor shows it: the sample is
+    // drawn for every count, and the counts still differ.
     zuno::RefPtr<zuno::CDBFile> file = zuno::MakeRef<zuno::CDBFile>(Make({"bare", "", false}).wstring());
     ASSERT_TRUE(file->IsOpen());
     const int counts[3] = {3, 5, 9};
-    HBITMAP pictures[3] = {reinterpret_cast<HBITMAP>(1), reinterpret_cast<HBITMAP>(1),
-                           reinterpret_cast<HBITMAP>(1)};
-    EXPECT_EQ(MakeCandidatePreviews(GetModuleHandleW(nullptr), file, counts, pictures, 3), 0);
-    for (HBITMAP b : pictures) EXPECT_EQ(b, nullptr);
+    HBITMAP pictures[3] = {nullptr, nullptr, nullptr};
+    EXPECT_EQ(MakeCandidatePreviews(GetModuleHandleW(nullptr), file, counts, pictures, 3), 3);
+    const std::vector<DWORD> three = TakePixels(pictures[0]);
+    const std::vector<DWORD> five = TakePixels(pictures[1]);
+    const std::vector<DWORD> nine = TakePixels(pictures[2]);
+    ASSERT_GT(three.size(), 4u);
+    EXPECT_FALSE(three == nine);
+    EXPECT_FALSE(five == nine);
+    // Some of the sample's text is opaque.
+    EXPECT_NE(std::count_if(five.begin(), five.end(), [](DWORD p) { return (p >> 24) == 0xFF; }), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <string_view>
+
 #include "package/format/xml_text.h"
 #include "platform/win32/text.h"
 
@@ -16,11 +18,19 @@ std::string BuildSkinXml(const SkinInfo& info) {
         child->SetAttribute("value", win32::WideToUtf8(info.*field.member));
         root->LinkEndChild(child);
     }
+    // The printer's own line break ("\n") becomes CR LF afterwards: setting it to "\r\n" makes GCC's
+    // optimiser report a (false) uninitialised read inside the printer's string. Attribute values never
+    // hold a raw line break (the printer writes them as character references).
     TiXmlPrinter printer;
     printer.SetIndent("    ");
-    printer.SetLineBreak("\r\n");
     doc.Accept(&printer);
-    return printer.Str();
+    std::string text;
+    text.reserve(printer.Size() + printer.Size() / 16);
+    for (const char c : std::string_view(printer.CStr(), printer.Size())) {
+        if (c == '\n') text.push_back('\r');
+        text.push_back(c);
+    }
+    return text;
 }
 
 HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::string* out,
@@ -39,8 +49,7 @@ HRESULT ReplaceSkinGuid(const std::string& xml, const std::wstring& guid, std::s
     if (element == nullptr) return refuse("has no element \"guid\"");
     element->SetAttribute("value", win32::WideToUtf8(guid));
     TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("\n");
+    printer.SetIndent("");  // the line break stays the printer's own "\n"
     doc.Accept(&printer);
     if (printer.Size() == 0) return refuse("printed as nothing");
     *out = printer.Str();

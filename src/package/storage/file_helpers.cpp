@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -166,59 +167,181 @@ std::string FollowLinks(const std::string& native) {
     return current;
 }
 
+// The file-system object a write to `native` would replace: the path a write lands in (links followed)
+// and, when something is there, its status. stat() never opens the file, so a FIFO or a device cannot
+// block the check. 0, or the errno value of a failure other than "missing".
+int InspectTarget(const std::string& native, std::string* target, struct stat* st, bool* exists) {
+    *target = FollowLinks(native);
+    *exists = false;
+    if (::stat(target->c_str(), st) == 0) {
+        *exists = true;
+        return 0;
+    }
+    // A missing file, or a folder on the way that is missing or a plain file: nothing to replace there
+    // (making the folders says what is wrong with them).
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+}
+
+// The path with "." and ".." resolved and links of existing folders followed, for telling whether two
+// paths that do not exist yet name the same file.
+std::string NormalisedPath(const std::string& native) {
+    std::error_code error;
+    const std::filesystem::path p =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(native), error);
+    return error ? native : p.string();
+}
+
 }  // namespace
 
-HRESULT ReplaceFileContents(std::wstring_view path, const std::function<int(int descriptor)>& write,
-                            std::wstring* why) {
-    if (path.empty()) return E_INVALIDARG;
-    const std::string target = FollowLinks(ResolvePathNoCase(path));
+std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
+    if (path.empty()) return L"no output file given";
+    const std::wstring shown(path);
+    std::string target;
+    struct stat st {};
+    bool exists = false;
+    const int err = InspectTarget(ResolvePathNoCase(path), &target, &st, &exists);
+    if (err != 0) return DescribeWriteFailure(path, err);
+    if (!keep.empty()) {
+        std::string kept;
+        struct stat keptStat {};
+        bool keptExists = false;
+        if (InspectTarget(ResolvePathNoCase(keep), &kept, &keptStat, &keptExists) == 0 &&
+            (exists && keptExists ? st.st_dev == keptStat.st_dev && st.st_ino == keptStat.st_ino
+                                  : NormalisedPath(target) == NormalisedPath(kept))) {
+            return L"cannot write " + shown + L": it is the package itself";
+        }
+    }
+    if (!exists) return {};
+    if (S_ISDIR(st.st_mode)) return L"cannot write " + shown + L": it is a folder";
+    // Only a regular file is replaced: a device, FIFO or socket would be swapped for a plain file (or, when
+    // written into, could block the run for ever).
+    if (!S_ISREG(st.st_mode)) return L"cannot write " + shown + L": it exists and is not a regular file";
+    // Renaming over a read-only file or another user's file would defeat the protection the folder's
+    // write permission does not give.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return DescribeWriteFailure(path, errno);
+    return {};
+}
+
+struct OutputFileSet::Pending {
+    std::wstring path;  // as given, for messages
+    std::string target;
+    std::string temporary;  // empty until written
+    bool exists = false;
+    struct stat old {};
+};
+
+OutputFileSet::OutputFileSet() = default;
+
+OutputFileSet::~OutputFileSet() {
+    for (const Pending& p : files_) {
+        if (!p.temporary.empty()) ::unlink(p.temporary.c_str());
+    }
+}
+
+int OutputFileSet::Add(std::wstring_view path, std::wstring_view keep, std::wstring* why) {
+    std::wstring refusal = CheckOutputPath(path, keep);
+    Pending pending;
+    if (refusal.empty()) {
+        const int err =
+            InspectTarget(ResolvePathNoCase(path), &pending.target, &pending.old, &pending.exists);
+        if (err != 0) refusal = DescribeWriteFailure(path, err);
+    }
+    // Two outputs of one run that land in the same file would leave only the one renamed last.
+    for (size_t i = 0; refusal.empty() && i < files_.size(); ++i) {
+        const Pending& other = files_[i];
+        const bool same =
+            pending.exists && other.exists
+                ? pending.old.st_dev == other.old.st_dev && pending.old.st_ino == other.old.st_ino
+                : NormalisedPath(pending.target) == NormalisedPath(other.target);
+        if (same) {
+            refusal = L"cannot write " + std::wstring(path) +
+                      (other.path == path ? std::wstring(L": two outputs of the run would be this one file")
+                                          : L": it is the same file as " + other.path);
+        }
+    }
+    if (!refusal.empty()) {
+        if (why) *why = refusal;
+        return -1;
+    }
+    pending.path.assign(path);
+    files_.push_back(std::move(pending));
+    return static_cast<int>(files_.size() - 1);
+}
+
+bool OutputFileSet::Write(int index, const std::function<int(int descriptor)>& write, std::wstring* why) {
+    if (index < 0 || static_cast<size_t>(index) >= files_.size()) return false;
+    Pending& p = files_[static_cast<size_t>(index)];
     const auto fail = [&](int err) {
         SetLastErrorFromErrno(err);
-        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", std::wstring(path).c_str(),
-            GetLastError());
-        if (why) *why = DescribeWriteFailure(path, err);
-        return E_FAIL;
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", p.path.c_str(), GetLastError());
+        if (why) *why = DescribeWriteFailure(p.path, err);
+        return false;
     };
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) {
-        // Only a regular file is replaced, and only one the user may write: renaming over a read-only file
-        // or another user's file would defeat the protection the folder's write permission does not give.
-        if (!S_ISREG(old.st_mode)) return fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+    if (!p.temporary.empty()) {
+        ::unlink(p.temporary.c_str());
+        p.temporary.clear();
     }
     // A short temporary name in the target's folder: the target's own name may already use all 255 bytes.
-    const size_t slash = target.find_last_of('/');
+    const size_t slash = p.target.find_last_of('/');
     std::string temp =
-        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".zuno-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        (slash == std::string::npos ? std::string() : p.target.substr(0, slash + 1)) + ".zuno-XXXXXX";
+    const int descriptor = ::mkostemp(temp.data(), O_CLOEXEC);
     if (descriptor < 0) return fail(errno);
-    temp.assign(name.data());
     mode_t mode;
-    if (exists) {
-        mode = old.st_mode & 07777;
+    if (p.exists) {
+        mode = p.old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
     int err = write(descriptor);
-    if (err == 0 && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+    if (err == 0 && p.exists && (p.old.st_uid != ::geteuid() || p.old.st_gid != ::getegid())) {
         // Keep the owner and group where the process may; a user may at least keep a group it belongs to.
-        if (::fchown(descriptor, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(descriptor, p.old.st_uid, p.old.st_gid) != 0)
+            (void)::fchown(descriptor, static_cast<uid_t>(-1), p.old.st_gid);
     }
     if (err == 0 && ::fchmod(descriptor, mode) != 0) err = errno;
     if (err == 0 && ::fsync(descriptor) != 0 && errno != EINVAL) err = errno;
     if (::close(descriptor) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
         return fail(err);
     }
-    return S_OK;
+    p.temporary = std::move(temp);
+    return true;
+}
+
+bool OutputFileSet::Commit(std::wstring* why) {
+    for (const Pending& p : files_) {
+        if (p.temporary.empty()) {
+            if (why) *why = L"cannot write " + p.path + L": nothing was written";
+            return false;
+        }
+    }
+    for (Pending& p : files_) {
+        if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+            const int err = errno;
+            SetLastErrorFromErrno(err);
+            if (why) *why = DescribeWriteFailure(p.path, err);
+            return false;
+        }
+        p.temporary.clear();
+    }
+    return true;
+}
+
+HRESULT ReplaceFileContents(std::wstring_view path, const std::function<int(int descriptor)>& write,
+                            std::wstring* why) {
+    if (path.empty()) return E_INVALIDARG;
+    OutputFileSet output;
+    const int index = output.Add(path, {}, why);
+    if (index < 0) {
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] refused", std::wstring(path).c_str());
+        return E_FAIL;
+    }
+    return output.Write(index, write, why) && output.Commit(why) ? S_OK : E_FAIL;
 }
 
 int WriteAll(int descriptor, const void* data, size_t length) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -27,6 +28,38 @@ DWORD LoadFileHead(DWORD count, std::wstring_view path, BYTE* buffer);
 // device").
 HRESULT ReplaceFileContents(std::wstring_view path, const std::function<int(int descriptor)>& write,
                             std::wstring* why = nullptr);
+
+// Why a new file may not take the place of `path`, in one line ("cannot write x.png: it is a folder"), or
+// empty when it may: the path must be missing or a regular file the user may write (links followed), and
+// must not be the file `keep` (the package being read: the same device and inode, or the same path). The
+// check never opens the file, so a FIFO or a device cannot block it.
+std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep = {});
+
+// Files that are written together: each is checked when added (CheckOutputPath, and no two of the set
+// may be the same file), written to a temporary file in its folder, and put in place by Commit only when
+// every one was written. A set destroyed before its commit removes its temporary files, so a run that
+// fails half-way leaves every old file as it was and no new one. Replaced files keep their permission
+// bits and, where the process may, their owner and group.
+class OutputFileSet {
+public:
+    OutputFileSet();
+    ~OutputFileSet();
+    OutputFileSet(const OutputFileSet&) = delete;
+    OutputFileSet& operator=(const OutputFileSet&) = delete;
+
+    // The index of the added file, or -1 with `why` saying why the path is refused.
+    int Add(std::wstring_view path, std::wstring_view keep, std::wstring* why);
+    // `write` fills the temporary file of output `index` and returns 0 or an errno value; the file is then
+    // flushed to the disk. False with `why` on failure. The output's folder must exist.
+    bool Write(int index, const std::function<int(int descriptor)>& write, std::wstring* why);
+    // Renames every written temporary file over its output, in the order added. False when an output was
+    // not written (nothing is renamed then) or a rename fails.
+    bool Commit(std::wstring* why);
+
+private:
+    struct Pending;
+    std::vector<Pending> files_;
+};
 
 // Writes `data` as the whole content of `path` through ReplaceFileContents: E_INVALIDARG for an empty path,
 // S_OK when every byte was written, else E_FAIL.

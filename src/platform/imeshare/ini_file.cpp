@@ -123,9 +123,17 @@ std::string FormatIniFile(const IniSections& sections) {
     std::string out = "\xEF\xBB\xBF";
     for (const auto& [name, keys] : sections) {
         if (keys.empty()) continue;
-        out += "[" + win32::WideToUtf8(name) + "]\r\n";
-        for (const auto& [key, value] : keys)
-            out += win32::WideToUtf8(key) + "=" + win32::WideToUtf8(value) + "\r\n";
+        // Appended piece by piece: a chain of operator+ starting from a literal makes GCC's optimiser
+        // report a (false) overlapping copy under -Wrestrict.
+        out += '[';
+        out += win32::WideToUtf8(name);
+        out += "]\r\n";
+        for (const auto& [key, value] : keys) {
+            out += win32::WideToUtf8(key);
+            out += '=';
+            out += win32::WideToUtf8(value);
+            out += "\r\n";
+        }
     }
     return out;
 }

@@ -8,11 +8,11 @@
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -102,6 +102,15 @@ FontSystem& Fonts() {
             }
         }
         ZUNO_LSAN_ENABLE();
+        // fontconfig takes a missing file (told not to complain) as an empty configuration.
+        if (!s->aliases || aliases.empty() || ::access(aliases.c_str(), R_OK) != 0) {
+            // Every picture with text changes without the file: say so once, where the user sees it.
+            std::fprintf(stderr,
+                         "zuno-skin-editor: warning: the font-alias file %s cannot be read; the Windows face "
+                         "names of skins (宋体, 微软雅黑, ...) fall back to other fonts, so text looks "
+                         "different\n",
+                         aliases.empty() ? "(no program folder)" : aliases.c_str());
+        }
         if (FT_Init_FreeType(&s->library) != 0) s->library = nullptr;
         return s;
     }();

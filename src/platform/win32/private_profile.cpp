@@ -57,7 +57,9 @@ bool KeyName(std::string_view line, std::string_view* name) {
 // Reads the lines of an existing file; a missing file has none. False when the file exists but cannot
 // be read.
 bool ReadLines(const std::string& native, std::vector<std::string>* lines) {
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a FIFO in the file's place would otherwise stop the run until a writer
+    // came; it is refused below as anything but a regular file is.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return true;
         SetLastErrorFromErrno(errno);
@@ -186,22 +188,30 @@ bool ApplyEntry(std::vector<std::string>* linesOut, const wchar_t* section, cons
     return true;
 }
 
-BOOL WriteEntries(const wchar_t* section, const ProfileEntry* entries, size_t count, const wchar_t* path) {
+// The file's text after the changes; `changed` tells whether they changed anything.
+BOOL MakeContent(const wchar_t* section, const ProfileEntry* entries, size_t count, const wchar_t* path,
+                 std::string* content, bool* changed) {
     if (!section || !path || !*path || (count > 0 && !entries)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string target = win32::ToNativePath(path);
     std::vector<std::string> lines;
-    if (!ReadLines(target, &lines)) return FALSE;
-    bool changed = false;
+    if (!ReadLines(win32::ToNativePath(path), &lines)) return FALSE;
+    *changed = false;
     for (size_t i = 0; i < count; ++i)
-        changed = ApplyEntry(&lines, section, entries[i].key, entries[i].value) || changed;
+        *changed = ApplyEntry(&lines, section, entries[i].key, entries[i].value) || *changed;
+    content->clear();
+    for (const auto& line : lines) *content += line + "\r\n";
+    return TRUE;
+}
+
+BOOL WriteEntries(const wchar_t* section, const ProfileEntry* entries, size_t count, const wchar_t* path) {
+    std::string content;
+    bool changed = false;
+    if (!MakeContent(section, entries, count, path, &content, &changed)) return FALSE;
     // Removing what is not there leaves the file (or its absence) alone.
     if (!changed) return TRUE;
-    std::string content;
-    for (const auto& line : lines) content += line + "\r\n";
-    return WriteReplacing(target, content) ? TRUE : FALSE;
+    return WriteReplacing(win32::ToNativePath(path), content) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -215,4 +225,14 @@ BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
 BOOL WritePrivateProfileEntries(const wchar_t* section, const ProfileEntry* entries, size_t count,
                                 const wchar_t* path) {
     return WriteEntries(section, entries, count, path);
+}
+
+BOOL MakePrivateProfileContent(const wchar_t* section, const ProfileEntry* entries, size_t count,
+                               const wchar_t* path, std::string* content) {
+    bool changed = false;
+    if (!content) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return MakeContent(section, entries, count, path, content, &changed);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win32/types.h"
 
@@ -27,3 +28,9 @@ struct ProfileEntry {
 // file is the one the calls one after another would leave, and a failure leaves the old file whole.
 BOOL WritePrivateProfileEntries(const wchar_t* section, const ProfileEntry* entries, size_t count,
                                 const wchar_t* path);
+
+// The text WritePrivateProfileEntries would write to `path` (the existing file, when there is one, with the
+// changes applied), for a caller that writes the file itself. FALSE with the last error set when an
+// existing file cannot be read or is not a regular file of at most 16 MiB.
+BOOL MakePrivateProfileContent(const wchar_t* section, const ProfileEntry* entries, size_t count,
+                               const wchar_t* path, std::string* content);
