@@ -2,7 +2,6 @@
 #include "platform/win32/named_lock.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
