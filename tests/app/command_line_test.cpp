@@ -56,6 +56,7 @@ TEST(ParseCommandLineOptions, Rules) {
         // --KEY followed by an option gets an empty value; --KEY followed by a value takes it.
         {{L"--RESETID", L"-E", L"a"}, {{L"E", L"a"}, {L"RESETID", L""}}, {}},
         {{L"--RESETID", L"1234567", L"-E", L"a"}, {{L"E", L"a"}, {L"RESETID", L"1234567"}}, {}},
+        {{L"--RESETID=1234567", L"-E", L"a"}, {{L"E", L"a"}, {L"RESETID", L"1234567"}}, {}},
         // -RESETID is a cluster of single letters; only D takes the value.
         {{L"-RESETID", L"X"},
          {{L"R", L""}, {L"E", L""}, {L"S", L""}, {L"T", L""}, {L"I", L""}, {L"D", L"X"}},

@@ -414,7 +414,7 @@ TEST_F(Export, BrokenPackagesWriteNothingAndSaySoOnce) {
         const fs::path out = dir_.Path() / "badout";
         const Result r =
             Run("-E " + Quote(file.string()) + " -D " + Quote((out / "x.png").string()) + " -S 300,200");
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("zuno-skin-editor: ", 0), 0u) << r.err;
         EXPECT_FALSE(fs::exists(out));
@@ -428,7 +428,7 @@ TEST_F(Export, BrokenPackagesWriteNothingAndSaySoOnce) {
     WriteFileBytes(dir_.Path() / "plain", "x");
     const Result r =
         Run("-E " + Quote(pkg_.string()) + " -D " + Quote((dir_.Path() / "plain" / "x.png").string()));
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find("could not write"), std::string::npos) << r.err;
 }

@@ -153,8 +153,14 @@ TEST_F(Headless, ResetIdWritesTheGivenOrAFreshIdentifier) {
         std::string args;
         std::string exact;  // empty: a generated identifier
     } cases[] = {
-        {"--RESETID", ""},         {"--RESETID=ABCDEFGH", "ABCDEFGH"}, {"--resetid=abcdefgh12", "ABCDEFGH12"},
-        {"--RESETID 1234567", ""}, {"--RESETID -D x.png", ""},
+        {"--RESETID", ""},
+        {"--RESETID=ABCDEFGH", "ABCDEFGH"},
+        {"--resetid=abcdefgh12", "ABCDEFGH12"},
+        {"--RESETID 1234567", ""},
+        {"--RESETID -D x.png", ""},
+        // Seven characters in one argument are too short to be an identifier; eight are taken.
+        {"--RESETID=1234567", ""},
+        {"--RESETID=12345678", "12345678"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -195,18 +201,45 @@ TEST_F(Headless, BadPackagesFailClearlyAndStayUntouched) {
         WriteFileBytes(file, c.bytes);
         for (const std::string extra : {"", " --RESETID"}) {
             const Result r = Run("-E " + Quote(file.string()) + extra);
-            EXPECT_NE(r.status, 0);
+            EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.err.find("zuno-skin-editor: "), std::string::npos) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             EXPECT_EQ(ReadFileBytes(file), c.bytes);
         }
     }
     const Result missing = Run("-E " + Quote((dir_.Path() / "missing.qsk").string()));
-    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot find"), std::string::npos);
     const Result noPackage = Run("just-a-name.qsk");
-    EXPECT_NE(noPackage.status, 0);
+    EXPECT_EQ(noPackage.status, 1);
     EXPECT_NE(noPackage.err.find("no package"), std::string::npos);
+}
+
+// The built-in logger's lines go to standard error only with ZUNO_DEBUG_LOG=1; the failure's own line is
+// the same either way.
+TEST_F(Headless, DebugLogVariablePrintsTheLoggersLines) {
+    const fs::path bad = dir_.Path() / "bad.qsk";
+    WriteFileBytes(bad, std::string(4096, '\x5A'));
+    const std::string args = " " + Quote(ZUNO_EXECUTABLE) + " -E " + Quote(bad.string()) + " >/dev/null";
+    const Result quiet = Shell("env -u ZUNO_DEBUG_LOG" + args, dir_.Path() / "quiet.txt");
+    EXPECT_EQ(quiet.status, 1);
+    ASSERT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+    EXPECT_EQ(quiet.err.rfind("zuno-skin-editor: ", 0), 0u) << quiet.err;
+    // Only the value 1 turns it on.
+    for (const char* value : {"0", "", "yes"}) {
+        SCOPED_TRACE(value);
+        const Result r = Shell(std::string("env ZUNO_DEBUG_LOG=") + value + args, dir_.Path() / "other.txt");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, quiet.err);
+    }
+
+    const Result loud = Shell("env ZUNO_DEBUG_LOG=1" + args, dir_.Path() / "loud.txt");
+    EXPECT_EQ(loud.status, 1);
+    EXPECT_NE(loud.err.find(quiet.err), std::string::npos) << loud.err;
+    // The logger reports that its library is missing, as objects naming the program.
+    EXPECT_NE(loud.err.find("\"content\" : \"LoadLibrary Failed[kxxlog.dll]"), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("\"pname\" : \"zuno-skin-editor\""), std::string::npos) << loud.err;
+    EXPECT_GT(loud.err.size(), quiet.err.size());
 }
 
 TEST_F(Headless, HelpAndVersionPrintOnStandardOutput) {
@@ -247,7 +280,7 @@ TEST_F(Headless, ZipWithoutSkinXmlCannotTakeAnIdentifier) {
     ASSERT_EQ(made.status, 0);
     const std::string before = ReadFileBytes(zip);
     const Result r = Run("-E " + Quote(zip.string()) + " --RESETID");
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("identifier"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(zip), before);
 }

@@ -187,7 +187,7 @@ TEST_F(QualitySheet, AFolderThatCannotTakeThePicturesFailsWithOneLineAndNoSceneF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.string());
         const Result r = Run("-E " + Quote(package.string()) + " -Q " + Quote(c.folder.string()));
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.folder.string()), std::string::npos) << r.err;
         if (fs::is_directory(c.folder)) {

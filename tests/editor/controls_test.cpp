@@ -157,7 +157,7 @@ void ControlsTest::textFieldsAreSquareAndRepaintOnlyThemselves() {
     other->installEventFilter(&fieldPaints);
     QTest::keyClicks(other, QStringLiteral("abc"));
     QTRY_VERIFY(!fieldPaints.painted.isEmpty());
-    QCoreApplication::processEvents();
+    QVERIFY(editortest::DrainPostedEvents());
     QVERIFY(windowPaints.painted.isEmpty());
 }
 
@@ -473,9 +473,12 @@ void ControlsTest::viewShowsOnePanelAndDrawsTips() {
     // A split panel draws the tips in each pane: a new tip repaints the lower pane's top too.
     view.ShowPanel(3);
     QWidget* lower = qobject_cast<CSimpleSplitterWnd*>(view.GetPanel(3))->GetPane(1);
-    QTest::qWait(20);
+    // The panel's first paints are done before recording starts, so only the tip can paint the band.
+    QVERIFY(editortest::DrainPostedEvents());
     editortest::CPaintRecorder recorder;
     lower->installEventFilter(&recorder);
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(recorder.painted.isEmpty());
     view.SetTip(311, QStringLiteral("split"));
     QTRY_VERIFY(recorder.painted.contains(QRect(0, 0, lower->width(), kTipRowHeight)));
     lower->removeEventFilter(&recorder);

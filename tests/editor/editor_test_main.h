@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
 
 #include "editor/app_resources.h"
 #include "editor/editor_style.h"
+#include "uifw/timer_service.h"
 
 namespace editortest {
 
@@ -24,6 +26,49 @@ protected:
         return false;
     }
 };
+
+// Delivers every posted event (queued calls, update requests and the paints they cause, window-system
+// events) until a round of delivery posts nothing new. After it, whatever an action queued has run, so a
+// test can check that nothing (more) happened without sleeping. Timers are not waited for. False when
+// events kept coming for `maxRounds` rounds.
+inline bool DrainPostedEvents(int maxRounds = 1000) {
+    class CDeliveryCounter : public QObject {
+    public:
+        int delivered = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            delivered += event->type() != QEvent::Timer;  // timers fire on their own time, not posted
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    bool quiet = false;
+    for (int round = 0; round < maxRounds && !quiet; ++round) {
+        counter.delivered = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        quiet = counter.delivered == 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    return quiet;
+}
+
+// Runs the Qt event loop until a framework timer of `periodMs`, started now, has ticked `ticks` times
+// (false when that takes over 30 s). A framework timer of the same period that was still running would
+// have ticked meanwhile too, whatever the machine's load.
+inline bool WaitForFrameworkTicks(int ticks, DWORD periodMs) {
+    constexpr UINT kReferenceTimerId = 0x7E57;
+    int seen = 0;
+    uifw::CTimerHooker reference;
+    if (FAILED(reference.Bind([&seen](UINT id) { seen += id == kReferenceTimerId; })) ||
+        FAILED(reference.StartTimer(kReferenceTimerId, periodMs, false)))
+        return false;
+    QDeadlineTimer deadline(30000);
+    while (seen < ticks && !deadline.hasExpired()) QTest::qWait(5);
+    reference.StopTimer(kReferenceTimerId);
+    return seen >= ticks;
+}
 
 inline int RunQtTest(QObject* test, int argc, char** argv) {
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zuno-editor-test-XXXXXX"));

@@ -193,9 +193,9 @@ CMainFrame* FrameTest::StartFrame() {
     QApplication::setActiveWindow(frame_.get());
     if (!QTest::qWaitForWindowExposed(frame_.get())) return nullptr;
     // Start-up opens the default skin from the event loop.
-    for (int i = 0; i < 1000 && !frame_->GetSkin(); ++i) QTest::qWait(10);
+    for (QDeadlineTimer deadline(30000); !frame_->GetSkin() && !deadline.hasExpired();) QTest::qWait(10);
     // Let the queued reloads of the pages run before the test types.
-    QTest::qWait(50);
+    if (!editortest::DrainPostedEvents()) return nullptr;
     return frame_->GetSkin() ? frame_.get() : nullptr;
 }
 
@@ -862,7 +862,8 @@ void FrameTest::skinInfoAnimationRunsOnlyOnItsTab() {
     tabs->setCurrentIndex(1);
     QTRY_VERIFY(!panel->StatusManager()->IsActive() && !panel->CandidateManager()->IsActive());
     const int stopped = panel->CandidateManager()->TickCount();
-    QTest::qWait(120);
+    // Another timer of the managers' period ticks three times: theirs would have ticked with it.
+    QVERIFY(editortest::WaitForFrameworkTicks(3, preview::kStatusPreviewPeriodMs));
     QCOMPARE(panel->CandidateManager()->TickCount(), stopped);
     // Back on the skin-info tab the next paint starts them again.
     tabs->setCurrentIndex(0);
@@ -887,8 +888,7 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
         bool settled = false;
         for (int i = 0; i < 50 && !settled; ++i) {
             settling.painted = QRegion();
-            QTest::qWait(100);
-            settled = settling.painted.isEmpty();
+            settled = editortest::DrainPostedEvents() && settling.painted.isEmpty();
         }
         panel->removeEventFilter(&settling);
         QVERIFY(settled);
@@ -902,7 +902,7 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     Type(frame->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Kept"));
     Type(frame->findChild<QLineEdit*>(QStringLiteral("versionEdit")), QStringLiteral("2.0"));
     QTRY_COMPARE(QString::fromStdWString(frame->GetSkin()->info.version), QStringLiteral("2.0"));
-    QTest::qWait(30);
+    QVERIFY(editortest::DrainPostedEvents());
     QVERIFY(recorder.painted.isEmpty());
     QCOMPARE(panel->grab().toImage(), before);
     QCOMPARE(panel->DrawCount(), draws);
@@ -915,7 +915,7 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     QCOMPARE(panel->DrawCount(), draws);
     recorder.painted = QRegion();
     frame->View()->SetTip(CPage1::kTipKey, QStringLiteral("【提示】 测试"));
-    QTest::qWait(30);
+    QVERIFY(editortest::DrainPostedEvents());
     QVERIFY(recorder.painted.isEmpty());
     const QImage tipped = panel->grab().toImage();
     QVERIFY(tipped.copy(0, 0, panel->width(), kTipRowHeight) !=
@@ -1000,7 +1000,7 @@ void FrameTest::printPreviewShowsOnePage() {
     int pages = -1;
     QSize shown;
     QTimer::singleShot(0, [&] {
-        for (int i = 0; i < 200 && pages < 0; ++i) {
+        for (QDeadlineTimer deadline(30000); pages < 0 && !deadline.hasExpired();) {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
                 if (!dialog || !dialog->isVisible()) continue;

@@ -90,6 +90,7 @@ private slots:
     void anEditRunsThroughTheQueuedSteps();
     void propertyPanelReloadsCommitsAndChangesTabs();
     void frameworkTimersRunInTheQtLoop();
+    void drainingRunsChainsOfQueuedCalls();
 };
 
 void ProtocolTest::anEditRunsThroughTheQueuedSteps() {
@@ -109,7 +110,7 @@ void ProtocolTest::anEditRunsThroughTheQueuedSteps() {
     QCOMPARE(container.modified, 1);
     // The refill wrote "AB" without a change notification, so nothing loops.
     QCOMPARE(page.edit_->text(), QStringLiteral("AB"));
-    QTest::qWait(20);
+    QVERIFY(editortest::DrainPostedEvents());
     QCOMPARE(log.size(), 5);
     QVERIFY(!page.edit_->signalsBlocked());
 }
@@ -144,7 +145,7 @@ void ProtocolTest::propertyPanelReloadsCommitsAndChangesTabs() {
     QTRY_COMPARE(log.count(QStringLiteral("panel stop")), 2);
     log.clear();
     right.Tabs()->setCurrentIndex(5);
-    QTest::qWait(10);
+    QVERIFY(editortest::DrainPostedEvents());
     QCOMPARE(log.count(QStringLiteral("panel stop")), 1);  // the info panel only
     QCOMPARE(container.tabs, (QList<int>{2, 5}));
     QCOMPARE(CViewRight::HintForTab(4), QStringLiteral("可以通过取消勾选来隐藏Logo"));
@@ -161,8 +162,44 @@ void ProtocolTest::frameworkTimersRunInTheQtLoop() {
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 2000);
     hooker.StopTimer(7);
     const int stopped = ticks;
-    QTest::qWait(80);
+    // Another timer of the same period ticks three times: the stopped one would have ticked with it.
+    QVERIFY(editortest::WaitForFrameworkTicks(3, 20));
     QCOMPARE(ticks, stopped);
+}
+
+// The tests' "nothing more happens" checks rest on the drain: a queued call that queues the next one runs
+// to the end of the chain, a repaint it asks for included; a chain that never ends is reported.
+void ProtocolTest::drainingRunsChainsOfQueuedCalls() {
+    QWidget widget;
+    widget.resize(40, 40);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QVERIFY(editortest::DrainPostedEvents());
+    editortest::CPaintRecorder recorder;
+    widget.installEventFilter(&recorder);
+    int steps = 0;
+    std::function<void()> step = [&] {
+        if (++steps < 50) {
+            QMetaObject::invokeMethod(&widget, step, Qt::QueuedConnection);
+        } else {
+            widget.update(0, 0, 10, 10);
+        }
+    };
+    QMetaObject::invokeMethod(&widget, step, Qt::QueuedConnection);
+    QCOMPARE(steps, 0);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(steps, 50);
+    QVERIFY(recorder.painted.contains(QRect(0, 0, 10, 10)));
+
+    bool stop = false;
+    std::function<void()> endless = [&] {
+        if (!stop) QMetaObject::invokeMethod(&widget, endless, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&widget, endless, Qt::QueuedConnection);
+    QVERIFY(!editortest::DrainPostedEvents(20));
+    stop = true;
+    QVERIFY(editortest::DrainPostedEvents());
+    widget.removeEventFilter(&recorder);
 }
 
 ZUNO_QTEST_MAIN(ProtocolTest)

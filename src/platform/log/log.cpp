@@ -12,13 +12,13 @@ namespace {
 constexpr const wchar_t* kLibraryName = L"kxxlog.dll";
 
 // Process-wide binding of the logging library. While it is not loaded, calls try again once the retry
-// interval since the last failed attempt has passed.
+// interval since the last failed attempt has passed, measured on the tick count (which tests replace).
 struct LibraryBinding {
     std::mutex mutex;
     std::atomic<bool> loaded{false};
-    std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(1);
+    DWORD retryIntervalMs = 1000;
     bool failedBefore = false;
-    std::chrono::steady_clock::time_point lastFailure;
+    DWORD lastFailure = 0;
     PFN_XLogV xlogv = nullptr;
     PFN_XLogAddIndent addIndent = nullptr;
     PFN_GetLogController2 getController = nullptr;
@@ -34,7 +34,7 @@ LibraryBinding& Binding() {
 void SetLogLibraryRetryInterval(std::chrono::milliseconds interval) {
     LibraryBinding& b = Binding();
     std::lock_guard<std::mutex> lock(b.mutex);
-    b.retryInterval = interval;
+    b.retryIntervalMs = static_cast<DWORD>(interval.count());
 }
 
 // Binds the library if needed; false when it could not be loaded. `force` tries even within the retry
@@ -44,8 +44,9 @@ bool BindLogLibrary(bool force) {
     if (b.loaded.load(std::memory_order_acquire)) return true;
     std::lock_guard<std::mutex> lock(b.mutex);
     if (b.loaded.load(std::memory_order_relaxed)) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && b.failedBefore && now - b.lastFailure < b.retryInterval) return false;
+    const DWORD now = GetTickCount();
+    // Unsigned difference: right across the counter's wrap.
+    if (!force && b.failedBefore && now - b.lastFailure < b.retryIntervalMs) return false;
     HMODULE module = LoadLibraryW(kLibraryName);
     if (module == nullptr) {
         b.failedBefore = true;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +58,13 @@ int LockDescriptor(NamedMutexState& s) {
 // The whole lock file is the mutex.
 int FileLock(int fd, short type, bool wait) { return LockFileRange(fd, type, 0, 0, wait); }
 
+bool Busy(int err) { return err == EAGAIN || err == EACCES; }
+
+std::atomic<unsigned long>& BlockedWaits() {
+    static std::atomic<unsigned long> n{0};
+    return n;
+}
+
 }  // namespace
 
 NamedMutex::~NamedMutex() { Close(); }
@@ -108,6 +116,7 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
         return WAIT_OBJECT_0;
     }
     auto free = [&] { return s.count == 0; };
+    if (!free() && timeoutMs != 0) BlockedWaits().fetch_add(1, std::memory_order_relaxed);
     if (timeoutMs == INFINITE) {
         s.released.wait(lk, free);
     } else if (!s.released.wait_until(lk, deadline, free)) {
@@ -123,15 +132,21 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
     if (fd < 0) {
         result = WAIT_FAILED;
     } else if (timeoutMs == INFINITE) {
-        if (const int err = FileLock(fd, F_WRLCK, true); err != 0) {
+        // Trying first tells whether another process holds the mutex and this call has to block.
+        int err = FileLock(fd, F_WRLCK, false);
+        if (Busy(err)) {
+            BlockedWaits().fetch_add(1, std::memory_order_relaxed);
+            err = FileLock(fd, F_WRLCK, true);
+        }
+        if (err != 0) {
             SetLastErrorFromErrno(err);
             result = WAIT_FAILED;
         }
     } else {
-        for (;;) {
+        for (bool counted = false;;) {
             const int err = FileLock(fd, F_WRLCK, false);
             if (err == 0) break;
-            if (err != EAGAIN && err != EACCES) {
+            if (!Busy(err)) {
                 SetLastErrorFromErrno(err);
                 result = WAIT_FAILED;
                 break;
@@ -141,6 +156,8 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
                 result = WAIT_TIMEOUT;
                 break;
             }
+            if (!counted) BlockedWaits().fetch_add(1, std::memory_order_relaxed);
+            counted = true;
             std::this_thread::sleep_for(
                 std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1), deadline - now));
         }
@@ -153,6 +170,8 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
     }
     return result;
 }
+
+unsigned long NamedMutex::BlockedWaitCount() { return BlockedWaits().load(std::memory_order_relaxed); }
 
 bool NamedMutex::Release() {
     if (!state_) {

@@ -35,6 +35,10 @@ public:
     // False (ERROR_NOT_OWNER) unless the calling thread owns the mutex.
     bool Release();
 
+    // How many Wait calls of this process, on any named mutex, found it owned by another thread or
+    // process and waited for it. A timeout of 0 never waits, so it never counts.
+    static unsigned long BlockedWaitCount();
+
 private:
     std::shared_ptr<NamedMutexState> state_;
 };

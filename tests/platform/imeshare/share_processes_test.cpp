@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,14 +144,19 @@ TEST_F(ShareProcessesTest, AProcessKilledHoldingTheOperationLockDoesNotBlockTheO
     EXPECT_EQ(probe.Wait(0), WAIT_TIMEOUT);
     EXPECT_EQ(probe.Wait(20), WAIT_TIMEOUT);
 
+    const unsigned long blockedBefore = win32::NamedMutex::BlockedWaitCount();
     kill(holder, SIGKILL);
     EXPECT_EQ(ExitCode(holder), 128 + SIGKILL);
-    const auto begin = std::chrono::steady_clock::now();
+    // The holder's death freed the lock: taking it no longer needs any wait (a stuck lock stops the test
+    // here instead of hanging in the write).
+    ASSERT_EQ(probe.Wait(0), WAIT_OBJECT_0);
+    ASSERT_TRUE(probe.Release());
     EXPECT_EQ(map.Write("After", "kill"), ERROR_SUCCESS);
     std::string v;
     EXPECT_TRUE(map.Read("after", &v));
     EXPECT_EQ(v, "kill");
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    // Neither the write nor the read had to wait for the lock.
+    EXPECT_EQ(win32::NamedMutex::BlockedWaitCount() - blockedBefore, 0u);
 }
 
 TEST_F(ShareProcessesTest, ASecondSaverLogsAndDoesNotWait) {
@@ -180,15 +184,15 @@ TEST_F(ShareProcessesTest, ASecondSaverLogsAndDoesNotWait) {
 
     std::wstring log;
     const DebugOutputSink previous = SetDebugOutputSink([&](const std::wstring& line) { log += line; });
-    const auto begin = std::chrono::steady_clock::now();
+    const unsigned long blockedBefore = win32::NamedMutex::BlockedWaitCount();
     m.SaveData();
-    const auto took = std::chrono::steady_clock::now() - begin;
+    const unsigned long blocked = win32::NamedMutex::BlockedWaitCount() - blockedBefore;
     SetDebugOutputSink(previous);
     done.CloseWrite();
     EXPECT_EQ(ExitCode(saver), 0);
 
     EXPECT_NE(log.find(L"[CIMEShareMemory::SaveData] someone is saving. so.."), std::wstring::npos) << log;
-    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_EQ(blocked, 0u);  // only tried the lock, never waited for the other saver
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "UI.ini"));
     m.SaveData();  // the other saver is gone
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "UI.ini"));

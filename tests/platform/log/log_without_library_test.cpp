@@ -7,6 +7,7 @@
 
 #include "platform/log/log.h"
 #include "platform/win32/kernel.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ TEST(LogWithoutLibrary, LoggingKeepsTheCallersLastError) {
 }
 
 TEST(LogWithoutLibrary, CallsWithinTheRetryIntervalDoNotTryAgain) {
+    testsupport::TestClock clock;
     SetLogLibraryRetryInterval(std::chrono::milliseconds(200));
     CapturedDebugOutput out;
     // Start-up configuration always tries, whenever the last attempt was.
@@ -81,8 +83,12 @@ TEST(LogWithoutLibrary, CallsWithinTheRetryIntervalDoNotTryAgain) {
         Log(LOG_LEVEL_INFO, L"inside");
     }
     EXPECT_EQ(LoadFailures(out), 1u);
+    // One millisecond short of the interval: still no new attempt.
+    clock.Advance(199);
+    Log(LOG_LEVEL_INFO, L"almost");
+    EXPECT_EQ(LoadFailures(out), 1u);
     // Once the interval has passed, the next call tries again, and the one after it does not.
-    Sleep(250);
+    clock.Advance(1);
     Log(LOG_LEVEL_INFO, L"later");
     Log(LOG_LEVEL_INFO, L"later again");
     EXPECT_EQ(LoadFailures(out), 2u);

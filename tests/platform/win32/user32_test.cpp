@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,7 +185,8 @@ TEST_F(User32, AnotherThreadsSendWaitsForThisThreadsLoop) {
     win32::SetMessageWakeupHook([&] { ++wakeups; });
     std::thread sender([&] { answer = SendMessageW(h, WM_USER + 1, 50, 0); });
     // Pump until the other thread's message has been run here.
-    for (int i = 0; i < 2000 && answer == 0; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answer == 0 && std::chrono::steady_clock::now() < giveUp) {
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
