@@ -223,7 +223,9 @@ TEST_F(HostilePackages, DecoyEndRecordIsRefusedAsThePlainPackageIs) {
         const fs::path decoy = Copy(decoyName, "p.qsk");
         const Outcome b = Check(decoyName, decoy, Launch{{"-E", decoy.string()}}, 1, "", true);
         EXPECT_EQ(b.err, a.err);
-        EXPECT_LT(b.cpuSeconds, a.cpuSeconds + 0.1);
+        // The fault cost seconds of CPU (20 s for the 1 GiB entry); a margin of one second keeps a loaded
+        // machine's scheduling noise under the sanitizers out of the comparison and still catches it.
+        EXPECT_LT(b.cpuSeconds, a.cpuSeconds + 1.0);
         EXPECT_LT(b.maxRssKb, a.maxRssKb + 50 * 1024);
     }
 }
