@@ -196,11 +196,17 @@ std::string NormalisedPath(const std::string& native) {
 std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
     if (path.empty()) return L"no output file given";
     const std::wstring shown(path);
+    // Each refusal also sets the last error from the C library's code, so that a caller can say why in
+    // its own words.
+    const auto refuse = [](int err, std::wstring text) {
+        SetLastErrorFromErrno(err);
+        return text;
+    };
     std::string target;
     struct stat st {};
     bool exists = false;
     const int err = InspectTarget(ResolvePathNoCase(path), &target, &st, &exists);
-    if (err != 0) return DescribeWriteFailure(path, err);
+    if (err != 0) return refuse(err, DescribeWriteFailure(path, err));
     if (!keep.empty()) {
         std::string kept;
         struct stat keptStat {};
@@ -208,18 +214,21 @@ std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
         if (InspectTarget(ResolvePathNoCase(keep), &kept, &keptStat, &keptExists) == 0 &&
             (exists && keptExists ? st.st_dev == keptStat.st_dev && st.st_ino == keptStat.st_ino
                                   : NormalisedPath(target) == NormalisedPath(kept))) {
-            return L"cannot write " + shown + L": it is the package itself";
+            return refuse(EINVAL, L"cannot write " + shown + L": it is the package itself");
         }
     }
     if (!exists) return {};
-    if (S_ISDIR(st.st_mode)) return L"cannot write " + shown + L": it is a folder";
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR, L"cannot write " + shown + L": it is a folder");
     // Only a regular file is replaced: a device, FIFO or socket would be swapped for a plain file (or, when
     // written into, could block the run for ever).
-    if (!S_ISREG(st.st_mode)) return L"cannot write " + shown + L": it exists and is not a regular file";
+    if (!S_ISREG(st.st_mode))
+        return refuse(EINVAL, L"cannot write " + shown + L": it exists and is not a regular file");
     // Renaming over a read-only file or another user's file would defeat the protection the folder's
     // write permission does not give.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return DescribeWriteFailure(path, errno);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int denied = errno;
+        return refuse(denied, DescribeWriteFailure(path, denied));
+    }
     return {};
 }
 

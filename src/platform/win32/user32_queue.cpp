@@ -1,5 +1,9 @@
 // The message queue of each thread: sent messages (run in the receiving thread's loop), posted messages,
 // WM_QUIT, generated WM_PAINT and WM_TIMER, the loop functions, timers and registered messages.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
@@ -168,6 +172,12 @@ void PostToThread(DWORD thread, HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // The thread whose queue serves `hwnd`: the window's own, or the caller's when there is no window. False
 // for a handle that names no window.
+// Whether `thread` is a thread of this process. A process made by fork() has only the thread that forked:
+// windows made by the parent's other threads have nobody to answer for them.
+bool IsThreadOfThisProcess(DWORD thread) {
+    return ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(thread), 0) == 0 || errno == EPERM;
+}
+
 bool QueueThreadOf(HWND hwnd, DWORD* thread) {
     *thread = GetCurrentThreadId();
     if (hwnd == nullptr) return true;
@@ -185,7 +195,9 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (w->threadId == GetCurrentThreadId()) return CallProc(hwnd, message, wParam, lParam);
+    // A window whose thread is gone (in a forked child) is served by the caller instead of waiting forever.
+    if (w->threadId == GetCurrentThreadId() || !IsThreadOfThisProcess(w->threadId))
+        return CallProc(hwnd, message, wParam, lParam);
     // Another thread's window runs the message in that thread's loop; wait for its answer.
     auto s = std::make_shared<SentMessage>();
     s->hwnd = hwnd;

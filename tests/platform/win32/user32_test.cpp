@@ -3,6 +3,8 @@
 #include "platform/win32/user32.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -195,6 +197,22 @@ TEST_F(User32, AnotherThreadsSendWaitsForThisThreadsLoop) {
     win32::SetMessageWakeupHook({});
     EXPECT_EQ(answer, 100);
     EXPECT_GE(wakeups, 1);
+}
+
+// A process made by fork() has only the thread that forked: a window of the parent's (another thread here)
+// is served by the caller instead of waiting forever for a loop that does not exist in the child.
+TEST_F(User32, AForkedChildsSendDoesNotWaitForAThreadItDoesNotHave) {
+    HWND h = Make(L"w");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a send that waits ends the child instead of the test
+        const LRESULT answer = SendMessageW(h, WM_USER + 1, 21, 0);
+        ::_exit(answer == 42 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(User32, TimersComeFromTheLoopOneAtATimeWhenNothingElseWaits) {
