@@ -278,9 +278,9 @@ void CMainFrame::OnSkinEdited(unsigned parts) {
     for (int i = 0; i < right_->PageCount(); ++i) {
         if (CPage* page = right_->Page(i)) page->OnSkinEdited(parts);
     }
-    // The information record is drawn by no preview: the panels keep their pictures for it.
-    const int what = (parts & ~unsigned(skinedit::kPartInfo)) != 0 ? kPanelRefresh : kPanelInfoOnly;
-    for (int i = 0; i < view_->PanelCount(); ++i) PostPanelSync(view_->GetPanel(i), what);
+    // Each panel hears which parts changed: one that draws none of them keeps its pictures (the information
+    // record is drawn by no preview).
+    for (int i = 0; i < view_->PanelCount(); ++i) PostPanelSync(view_->GetPanel(i), static_cast<int>(parts));
 }
 
 void CMainFrame::UpdateTitle() {

@@ -11,17 +11,20 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "skin/skin_edit.h"
+
 namespace editor {
 
 class IContainer;
 class CPanelWnd;
 
-// What a page's refresh request tells its panel. kPanelRefresh: the model may have changed anywhere the
-// panel looks, so it lays out and draws its previews again. kPanelInfoOnly: the page changed only the
-// skin's information record (name, author, description, e-mail, version, account), which no preview
-// draws, so a panel may keep the previews it drew and only repaint what depends on the record.
-constexpr int kPanelRefresh = 1;
-constexpr int kPanelInfoOnly = 2;
+// What a refresh request tells a panel: the parts of the skin that may have changed (skinedit::SkinPart),
+// as an edit reports them. kPanelRefresh: anything, so the panel lays out and draws its previews again.
+// kPanelInfoOnly: only the skin's information record (name, author, description, e-mail, version,
+// account), which no preview draws, so a panel may keep the previews it drew and only repaint what
+// depends on the record. 0 asks for nothing.
+constexpr int kPanelRefresh = skinedit::kPartAll;
+constexpr int kPanelInfoOnly = skinedit::kPartInfo;
 
 class CPage : public QWidget {
     Q_OBJECT

@@ -48,7 +48,7 @@ void CWndSkinInfo::InvalidatePreview() {
 void CWndSkinInfo::OnPageSync(int what) {
     // The record the skin-info page edits is drawn by no preview, and the tips over them repaint
     // themselves when they change.
-    if (what == 0 || what == kPanelInfoOnly) return;
+    if ((static_cast<unsigned>(what) & ~unsigned(skinedit::kPartInfo)) == 0) return;
     // The relayout repaints; a paint before it would draw the previews at their old places first.
     previewsCurrent_ = false;
     PostRelayout();
