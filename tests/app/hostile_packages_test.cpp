@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,78 +27,18 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using apptest::kSanitized;
+using apptest::Launch;
+using apptest::Outcome;
 
 constexpr long kMaxMemoryKb = 200 * 1024;
 constexpr double kMaxSeconds = 1.0;
 
-struct Launch {
-    std::vector<std::string> args;
-    uid_t uid = static_cast<uid_t>(-1);  // run as this user (only when the test runs as root)
-    rlim_t maxFileSize = RLIM_INFINITY;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string err;
-    double cpuSeconds = 0;
-    long maxRssKb = 0;
-};
-
-Outcome RunProgram(const Launch& launch) {
-    Outcome out;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return out;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Standard error goes to a pipe, so a file-size limit given to the child does not cut it.
-        dup2(pipeFds[1], 2);
-        close(pipeFds[0]);
-        const int devnull = ::open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        rlimit cpu{10, 10};
-        setrlimit(RLIMIT_CPU, &cpu);
-        if (!kSanitized) {
-            rlimit data{rlim_t{kMaxMemoryKb} * 1024, rlim_t{kMaxMemoryKb} * 1024};
-            setrlimit(RLIMIT_DATA, &data);
-        }
-        if (launch.maxFileSize != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-            rlimit size{launch.maxFileSize, launch.maxFileSize};
-            setrlimit(RLIMIT_FSIZE, &size);
-        }
-        if (launch.uid != static_cast<uid_t>(-1) && (setgid(launch.uid) != 0 || setuid(launch.uid) != 0))
-            _exit(126);
-        std::vector<char*> argv{const_cast<char*>(ZUNO_EXECUTABLE)};
-        for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZUNO_EXECUTABLE, argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
-        out.err.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    out.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    out.maxRssKb = usage.ru_maxrss;
-    return out;
+// Every child's processor time is capped as a hang guard, and outside sanitizer builds its data segment.
+Outcome RunGuarded(Launch launch) {
+    launch.cpuSeconds = 10;
+    launch.maxDataBytes = rlim_t{kMaxMemoryKb} * 1024;
+    return apptest::RunProgram(launch);
 }
 
 std::string Sha256(const fs::path& file) {
@@ -145,7 +86,7 @@ protected:
         const bool regular = fs::is_regular_file(package);
         const std::string before = regular ? Sha256(package) : "-";
         const std::string bytes = regular ? ReadFileBytes(package) : "";
-        const Outcome r = RunProgram(launch);
+        const Outcome r = RunGuarded(launch);
         const std::string after = regular ? Sha256(package) : "-";
         std::printf("| %-28s | %d | %.2f s | %5ld MB | %.12s -> %.12s | %s", label.c_str(), r.status,
                     r.cpuSeconds, r.maxRssKb / 1024, before.c_str(), after.c_str(),
