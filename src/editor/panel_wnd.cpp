@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "editor/editor_view.h"
 
@@ -114,6 +115,25 @@ QSize CPanelWnd::FitScrollBars(QSize content) {
     SetScrollBar(Qt::Vertical, needV, content.height(), client.height());
     PlaceScrollBars();
     return client;
+}
+
+QRect CPanelWnd::PlaceContent(QRect content) {
+    const QSize client = FitScrollBars(content.size());
+    if (!Scroll(Qt::Horizontal).shown) content.moveLeft((client.width() - content.width()) / 2);
+    if (!Scroll(Qt::Vertical).shown) content.moveTop((client.height() - content.height()) / 2);
+    return content;
+}
+
+QPoint CPanelWnd::ViewToPreview(QPoint view, QPoint at) const {
+    const QPoint scrolled = view + QPoint(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical)) - at;
+    return QPoint(static_cast<int>(std::floor(scrolled.x() / scale_)),
+                  static_cast<int>(std::floor(scrolled.y() / scale_)));
+}
+
+QPoint CPanelWnd::PreviewToView(QPoint preview, QPoint at) const {
+    return QPoint(static_cast<int>(std::lround(preview.x() * scale_)),
+                  static_cast<int>(std::lround(preview.y() * scale_))) +
+           at - QPoint(ScrollPos(Qt::Horizontal), ScrollPos(Qt::Vertical));
 }
 
 void CPanelWnd::PlaceScrollBars() {

@@ -45,6 +45,19 @@ protected:
     // size, and shows it (range 0 … extent, page = the client extent, position 0) or removes it. Returns
     // the client size left for painting.
     QSize FitScrollBars(QSize content);
+    // The one placement every panel uses: scroll bars for the content's size, and on each axis without a
+    // bar the content centred in the client (on an axis with one it stays where it is and scrolls).
+    // Returns the content's rectangle before scrolling.
+    QRect PlaceContent(QRect content);
+
+public:
+    // How many panel pixels a preview pixel takes (1 until the previews can be zoomed).
+    double Scale() const { return scale_; }
+    // A panel point in the coordinates of a preview placed at `at` (before scrolling), and back.
+    QPoint ViewToPreview(QPoint view, QPoint at) const;
+    QPoint PreviewToView(QPoint preview, QPoint at) const;
+
+protected:
     void SetScrollBar(Qt::Orientation axis, bool shown, int max, int page);
     int ScrollPos(Qt::Orientation axis) const;
 
@@ -60,6 +73,7 @@ private:
     QScrollBar* hbar_;
     QScrollBar* vbar_;
     bool relayoutPending_ = false;
+    double scale_ = 1.0;
 };
 
 }  // namespace editor

@@ -10,14 +10,7 @@ void CScrollWnd::SetContentSize(int width, int height) {
 }
 
 void CScrollWnd::OnRelayout() {
-    contentRect_ = QRect(20, 20, content_.width(), content_.height());
-    const QSize client = FitScrollBars(content_);
-    if (!Scroll(Qt::Horizontal).shown) {
-        contentRect_.moveLeft((client.width() - content_.width()) / 2);
-    }
-    if (!Scroll(Qt::Vertical).shown) {
-        contentRect_.moveTop((client.height() - content_.height()) / 2);
-    }
+    contentRect_ = PlaceContent(QRect(20, 20, content_.width(), content_.height()));
     update();
 }
 

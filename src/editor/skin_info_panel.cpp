@@ -74,13 +74,9 @@ void CWndSkinInfo::OnRelayout() {
         if (!r.isEmpty()) united = united.isNull() ? r : united.united(r);
     }
     content_ = united.isNull() ? QRect() : united.adjusted(0, 0, kGap, kGap);
-    const QSize client = FitScrollBars(content_.size());
     // Where the panel is larger than the content, the previews move to its middle.
-    const int dx =
-        Scroll(Qt::Horizontal).shown ? 0 : client.width() / 2 - (content_.left() + content_.width() / 2);
-    const int dy =
-        Scroll(Qt::Vertical).shown ? 0 : client.height() / 2 - (content_.top() + content_.height() / 2);
-    for (QRect* r : {&status_, &horizontal_, &vertical_, &content_}) r->translate(dx, dy);
+    const QPoint moved = PlaceContent(content_).topLeft() - content_.topLeft();
+    for (QRect* r : {&status_, &horizontal_, &vertical_, &content_}) r->translate(moved);
     update();
 }
 

@@ -287,6 +287,14 @@ void ControlsTest::scrollWndScrollsWithTheTable() {
     }
     bar->setValue(120);
     QCOMPARE(panel.PaintOrigin(), QPoint(-120, 0));
+    // Panel and preview coordinates for a preview placed at the content rectangle: the scroll position
+    // moves the preview under the panel, and the mapping goes both ways.
+    const QPoint at = panel.ContentRect().topLeft();
+    QCOMPARE(panel.ViewToPreview(at, at), QPoint(120, 0));
+    QCOMPARE(panel.ViewToPreview(QPoint(50, 30) + at, at), QPoint(170, 30));
+    for (const QPoint p : {QPoint(0, 0), QPoint(170, 30), QPoint(999, 99)})
+        QCOMPARE(panel.ViewToPreview(panel.PreviewToView(p, at), at), p);
+    QCOMPARE(panel.Scale(), 1.0);
 }
 
 void ControlsTest::scrollWndWheelAndCentring() {
