@@ -51,7 +51,8 @@ int RunCommandLineModes(const CommandLineOptions& options, std::wstring* failure
         return 0;
     };
     // A mistyped option (--RESTID) would otherwise be ignored without a word; the run goes on.
-    for (const auto& [key, value] : options.Options()) {
+    for (const auto& option : options.Options()) {
+        const std::wstring& key = option.first;
         static const wchar_t* const kKnown[] = {L"E", L"D", L"S", L"T", L"Q", L"RESETID"};
         if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const wchar_t* k) { return key == k; }) ==
             std::end(kKnown)) {
