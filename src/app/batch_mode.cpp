@@ -268,7 +268,9 @@ int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, c
     std::vector<Worker> running;
     size_t next = 0, printed = 0, done = 0, failed = 0;
     auto report = [&] {
-        // Lines go out in input order: as far as every earlier package has finished.
+        // Lines go out in input order: as far as every earlier package has finished. The progress line is
+        // wiped first, since standard output is often the same terminal.
+        if (progress) std::fputs("\r\033[K", progress);
         while (printed < results.size() && results[printed]) {
             const WorkerResult& r = *results[printed];
             if (!r.passOn.empty()) std::fputs(r.passOn.c_str(), stderr);
@@ -281,8 +283,8 @@ int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, c
             ++printed;
         }
         std::fflush(out);
-        if (progress) {
-            std::fprintf(progress, "\r%sbatch: %zu of %zu done, %zu failed", kPrefix, done, items.size(),
+        if (progress && done < items.size()) {
+            std::fprintf(progress, "%sbatch: %zu of %zu done, %zu failed", kPrefix, done, items.size(),
                          failed);
             std::fflush(progress);
         }
@@ -335,7 +337,6 @@ int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, c
         report();
     }
     report();
-    if (progress && !items.empty()) std::fputs("\n", progress);
     if (devNull >= 0) ::close(devNull);
     return failed == 0 ? 0 : 1;
 }
