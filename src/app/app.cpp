@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/batch_mode.h"
 #include "app/command_line.h"
 #include "app/command_modes.h"
 #include "platform/log/log.h"
@@ -45,6 +46,8 @@ const char kUsage[] =
     "Usage: zuno-skin-editor                           open the editor on the default skin\n"
     "       zuno-skin-editor --open PACKAGE            open the editor on a skin package\n"
     "       zuno-skin-editor -E PACKAGE [OPTION...]    work on a skin package without a window\n"
+    "       zuno-skin-editor --batch OUTDIR [-S WIDTH,HEIGHT | -T TYPE] [-Q] [-j N] PACKAGE...\n"
+    "                                                  export many packages into one folder\n"
     "\n"
     "  -E PACKAGE       the skin package (.qsk) to work on; an old compound-document package is\n"
     "                   converted to ZIP in place first\n"
@@ -56,6 +59,15 @@ const char kUsage[] =
     "  -T TYPE          1: the candidate window with the status bar below it, at its own size;\n"
     "                   otherwise the candidate window alone\n"
     "  -Q FOLDER        also write the six quality-check scenes as FOLDER/scene1.png ... scene6.png\n"
+    "\n"
+    "  --batch OUTDIR   for each PACKAGE write OUTDIR/NAME.png and NAME.ini as -E PACKAGE -D\n"
+    "                   OUTDIR/NAME.png does (NAME: the package's file name without its extension;\n"
+    "                   a name already used gets -2, -3 ...), with -Q also OUTDIR/NAME/scene1..6.png;\n"
+    "                   -S and -T as above; a single - reads the packages from standard input, one a\n"
+    "                   line; -j N runs N exports at a time (default: the number of processors).\n"
+    "                   One line per package on standard output, in order: \"ok PACKAGE\" or\n"
+    "                   \"failed PACKAGE: REASON\". Exit status 0 when every package was exported,\n"
+    "                   1 when any failed, 2 on a wrong command line\n"
     "  --help           print this text and exit\n"
     "  --version        print the program's version and exit\n";
 
@@ -66,6 +78,12 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     if (args.size() == 2 && (args[1] == L"--help" || args[1] == L"--version")) {
         std::fputs(args[1] == L"--help" ? kUsage : "zuno-skin-editor " ZUNO_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // The batch only starts and collects workers (the program itself, one export each): no text engine.
+    if (args.size() >= 2 && args[1] == L"--batch") {
+        std::vector<std::string> rest;
+        for (size_t i = 2; i < args.size(); ++i) rest.push_back(win32::WideToNativeBytes(args[i]));
+        return RunBatchCommand(rest);
     }
     TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
     ConfigureLogOutputs();
