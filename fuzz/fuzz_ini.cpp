@@ -52,7 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (lower.find(wanted) == std::string::npos && lower.rfind(wanted.substr(1), 0) != 0) std::abort();
     }
-    if (lower.find("[info]") == std::string::npos) std::abort();
+    // The section header may carry blanks inside its brackets ("[ info]" is the same section).
+    bool header = false;
+    for (size_t start = 0; start < lower.size() && !header;) {
+        const size_t end = lower.find('\n', start);
+        std::string line = lower.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string name;
+        for (char c : line) {
+            if (c != ' ' && c != '\t' && c != '\r') name += c;
+        }
+        header = name == "[info]";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (!header) std::abort();
     // The same changes on the result leave it as it is.
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(first.data(), 1, first.size(), f);
