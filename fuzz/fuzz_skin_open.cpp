@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/win32/file.h"
 #include "skin/skin.h"
@@ -27,9 +28,11 @@ std::filesystem::path Folder() {
     return folder;
 }
 
+// The saved package holds what was read; a skin read without an identifier (its skin.xml could not be
+// read) gets one when it is saved.
 bool SameInfo(const SkinInfo& a, const SkinInfo& b) {
     return a.name == b.name && a.author == b.author && a.email == b.email && a.description == b.description &&
-           a.account == b.account && a.guid == b.guid;
+           a.account == b.account && (a.guid.empty() ? !b.guid.empty() : a.guid == b.guid);
 }
 
 }  // namespace
@@ -59,7 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (FAILED(again.Open(saved.wstring()))) Fail("the saved package does not open");
         SkinInfo second;
         again.GetSkinInfo(&second);
-        if (!SameInfo(first, second)) Fail("the saved package reads back with other information");
+        if (!SameInfo(first, second)) {
+            for (const auto& [a, b] :
+                 {std::pair{first.name, second.name}, std::pair{first.author, second.author},
+                  std::pair{first.description, second.description}, std::pair{first.guid, second.guid}}) {
+                std::fprintf(stderr, "[%ls] -> [%ls]\n", a.c_str(), b.c_str());
+            }
+            Fail("the saved package reads back with other information");
+        }
         const std::string working = win32::ToNativePath(skin.WorkingFolder());
         skin.Close();
         if (std::filesystem::exists(working)) Fail("closing left the working folder");

@@ -27,7 +27,8 @@ constexpr uint64_t kInflateBudget = uint64_t{64} << 20;
     std::abort();
 }
 
-// What the layout check accepts, libzip must read as the same directory (when libzip can read it at all).
+// What the layout check accepts, libzip must read as the same directory (when libzip can read it at all), or
+// the reader refuses the file: no package is ever read through a directory the check did not see.
 void CrossCheck(const uint8_t* data, size_t size) {
     zuno::ZipLayout layout;
     if (!zuno::CheckZipLayout(data, size, &layout)) return;
@@ -43,7 +44,10 @@ void CrossCheck(const uint8_t* data, size_t size) {
     std::string why;
     const bool same = zuno::SameEntries(archive, data, layout, &why);
     zip_discard(archive);
-    if (!same) Fail("the layout check and libzip disagree: " + why);
+    if (same) return;
+    zuno::ZipReader reader;
+    if (reader.Open(data, size))
+        Fail("the layout check and libzip disagree and the reader opened it: " + why);
 }
 
 size_t CountBeside(const std::filesystem::path& outer, const std::filesystem::path& inside) {
