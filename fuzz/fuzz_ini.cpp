@@ -52,16 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (lower.find(wanted) == std::string::npos && lower.rfind(wanted.substr(1), 0) != 0) std::abort();
     }
-    // The section header may carry blanks inside its brackets ("[ info]" is the same section).
+    // A section header is "[" name "]" with blanks allowed around the name and anything after the "]"
+    // ignored, as the writer (and Windows) read it.
     bool header = false;
     for (size_t start = 0; start < lower.size() && !header;) {
         const size_t end = lower.find('\n', start);
-        std::string line = lower.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string name;
-        for (char c : line) {
-            if (c != ' ' && c != '\t' && c != '\r') name += c;
+        const std::string line =
+            lower.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t open = line.find_first_not_of(" \t");
+        const size_t close = line.find(']');
+        if (open != std::string::npos && line[open] == '[' && close != std::string::npos && close > open) {
+            std::string name = line.substr(open + 1, close - open - 1);
+            const size_t first = name.find_first_not_of(" \t");
+            const size_t last = name.find_last_not_of(" \t");
+            header = first != std::string::npos && name.substr(first, last - first + 1) == "info";
         }
-        header = name == "[info]";
         if (end == std::string::npos) break;
         start = end + 1;
     }
