@@ -92,7 +92,9 @@ bool ReadLines(const std::string& native, std::vector<std::string>* lines) {
     }
     ::close(fd);
     std::string_view text = bytes;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Every byte-order mark at the start goes: one left behind would be taken for the mark on the next
+    // rewrite, so rewriting the same keys would change the file again.
+    while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);

@@ -118,6 +118,18 @@ TEST_F(PrivateProfile, ExistingFileKeepsOtherSectionsAndKeys) {
     EXPECT_EQ(ReadBack(ini), "info|name|新名字\ninfo|extra|keep me\ninfo|version2|0.0\nFresh|k|v\n");
 }
 
+// Two marks at the start (a tool that added its own before another's): both go at once, so that writing the
+// same key again leaves the file as it is (a mark left behind was dropped by the next write, changing it).
+TEST_F(PrivateProfile, EveryLeadingByteOrderMarkGoesAtOnce) {
+    const fs::path ini = dir_.Path() / "bom.ini";
+    WriteFileBytes(ini, "\xEF\xBB\xBF\xEF\xBB\xBF;=a\n[INFO]\nid=x\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"INFO", L"id", L"y", ini.wstring().c_str()));
+    const std::string once = ReadFileBytes(ini);
+    EXPECT_EQ(once, ";=a\r\n[INFO]\r\nid=y\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"INFO", L"id", L"y", ini.wstring().c_str()));
+    EXPECT_EQ(ReadFileBytes(ini), once);
+}
+
 TEST_F(PrivateProfile, LineBreaksInAValueCannotStartNewEntries) {
     const fs::path ini = dir_.Path() / "c.ini";
     ASSERT_TRUE(
