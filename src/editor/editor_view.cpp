@@ -7,16 +7,13 @@
 
 #include "editor/container.h"
 #include "editor/panel_wnd.h"
-#include "editor/scroll_wnd.h"
-#include "editor/simple_splitter_wnd.h"
-#include "editor/skin_info_panel.h"
 
 namespace editor {
 
 CZUNOSkinEditorView::CZUNOSkinEditorView(IContainer* container, QWidget* parent, const CTabRegistry& tabs)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("editorView"));
-    for (const CTabSpec& tab : tabs) {
+    for (const CTabRow& tab : tabs) {
         QWidget* panel = tab.makePanel(container, this);
         panel->setParent(this);
         panel->setObjectName(tab.panelName);

@@ -233,7 +233,7 @@ CSkin* CMainFrame::GetSkin() { return skin_ && skin_->GetStatusWin() ? skin_.get
 
 void CMainFrame::SetCurrentTab(int index) {
     currentTab_ = index;
-    hint_->setText(right_ ? right_->Hint(index) : CViewRight::HintForTab(index));
+    hint_->setText(right_->Hint(index));
     view_->ShowPanel(index);
 }
 
@@ -254,12 +254,8 @@ void CMainFrame::UpdateModified() {
     setWindowModified(modified_);
 }
 
-void CMainFrame::MarkSaved(bool clearHistory) {
-    if (clearHistory) {
-        undoStack_->clear();
-    } else {
-        undoStack_->setClean();
-    }
+void CMainFrame::MarkSaved() {
+    undoStack_->setClean();
     SetModified(false);
 }
 
@@ -334,7 +330,7 @@ void CMainFrame::New() {
     undoStack_->clear();
     skin_->NewFromDefault(tempFolder_, &temporaryPackage);
     SetDocumentPath(QString());
-    MarkSaved(true);
+    MarkSaved();
     ShowPanes();
 }
 
@@ -346,23 +342,23 @@ void CMainFrame::Open() {
 
 bool CMainFrame::OpenWithPrompt(const QString& path) {
     // A file that is no skin package is refused before the question: nothing of the open skin changes.
-    const QString why = WhyNotASkinPackage(path);
-    if (!why.isEmpty()) {
-        ReportFailure(QStringLiteral("文件打开失败"), path, why);
-        return false;
-    }
+    if (RefuseNonSkin(path)) return false;
     if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this) && !Save()) return false;
-    return OpenPath(path);
+    return OpenChecked(path);
 }
 
-bool CMainFrame::OpenPath(const QString& path) {
-    // Every way of opening refuses the same files with the same message, and leaves the open skin, its
-    // work and the recent files as they were.
+bool CMainFrame::OpenPath(const QString& path) { return !RefuseNonSkin(path) && OpenChecked(path); }
+
+// Every way of opening refuses the same files with the same message, and leaves the open skin, its work
+// and the recent files as they were.
+bool CMainFrame::RefuseNonSkin(const QString& path) {
     const QString why = WhyNotASkinPackage(path);
-    if (!why.isEmpty()) {
-        ReportFailure(QStringLiteral("文件打开失败"), path, why);
-        return false;
-    }
+    if (why.isEmpty()) return false;
+    ReportFailure(QStringLiteral("文件打开失败"), path, why);
+    return true;
+}
+
+bool CMainFrame::OpenChecked(const QString& path) {
     // The package is opened into a skin of its own first: when it does not open, the skin that was open
     // stays, with its work, and the user is told.
     auto fresh = std::make_unique<CSkin>();
@@ -379,7 +375,7 @@ bool CMainFrame::OpenPath(const QString& path) {
     undoStack_->clear();
     skin_ = std::move(fresh);
     SetDocumentPath(path);
-    MarkSaved(true);
+    MarkSaved();
     AddRecentFile(path);
     RememberFileDialogChoice(path);
     ShowPanes();
@@ -417,7 +413,7 @@ bool CMainFrame::SaveTo(const QString& path) {
         return false;
     }
     SetDocumentPath(path);
-    MarkSaved(false);
+    MarkSaved();
     AddRecentFile(path);
     RememberFileDialogChoice(path);
     // The fields show what was saved (the save writes the format's version, for one).

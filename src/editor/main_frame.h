@@ -87,12 +87,17 @@ private:
     void SetModified(bool modified);
     void UpdateModified();
     // The document is now what is on disk (opened, new or saved): the stack's state is the saved one.
-    void MarkSaved(bool clearHistory);
+    void MarkSaved();
     // After an edit was applied or reverted: the pages show the model again and the panels draw what the
     // edit touched.
     void OnSkinEdited(unsigned parts);
     void ShowPanes();
+    // Refuses a non-skin with a message and opens the package; false when it did not open.
     bool OpenPath(const QString& path);
+    // Says why `path` is no skin package, when it is none (true).
+    bool RefuseNonSkin(const QString& path);
+    // Opens a package that passed RefuseNonSkin.
+    bool OpenChecked(const QString& path);
     bool SaveAsChosen();
     void SetDocumentPath(const QString& path);
     // "<file name>[*] — Brimo输入法皮肤编辑器", "未命名" while the skin has no file.

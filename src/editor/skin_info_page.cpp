@@ -11,6 +11,7 @@
 
 #include "editor/container.h"
 #include "editor/editor_view.h"
+#include "package/format/guid_text.h"
 #include "skin/info_check.h"
 #include "skin/skin.h"
 
@@ -113,9 +114,9 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
     });
     connect(publishButton_, &QPushButton::clicked, this, [this] {
         IContainer* container = Container();
-        CSkin* skin = container ? container->GetSkin() : nullptr;
-        if (!skin) return;
-        skin->RenewGuid();
+        if (!container || !container->GetSkin()) return;
+        // The new identifier is an edit like any other: undo gives the old one back.
+        container->PushEdit(skinedit::MakeSetInfoField(SkinInfoField::Guid, CreateGuidString()));
         container->SaveAs();
     });
 }

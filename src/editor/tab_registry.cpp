@@ -46,17 +46,17 @@ const CTabRegistry& StandardTabs() {
          [](IContainer* container, QWidget* parent) -> QWidget* {
              return new CWndSkinInfo(container, parent);
          },
-         CTabSpec::Leave::Stop},
+         CTabRow::Leave::Stop},
         {QStringLiteral("字体"), QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中"),
-         QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabSpec::Leave::Keep},
+         QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
-         QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabSpec::Leave::Keep},
+         QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
         {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
-         QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabSpec::Leave::Keep},
+         QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
         {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
-         QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabSpec::Leave::Keep},
+         QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
         {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"), MakeEmptyPage,
-         MakeEmptyPanel, CTabSpec::Leave::PostStop},
+         MakeEmptyPanel, CTabRow::Leave::PostStop},
     };
     return tabs;
 }

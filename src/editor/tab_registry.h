@@ -14,7 +14,7 @@ namespace editor {
 class CPage;
 class IContainer;
 
-struct CTabSpec {
+struct CTabRow {
     // What leaving the tab does to its panel's preview: nothing, stop it at once, or stop it as a queued
     // call (after the new tab's panel is shown).
     enum class Leave { Keep, Stop, PostStop };
@@ -28,7 +28,7 @@ struct CTabSpec {
     Leave leave = Leave::Keep;
 };
 
-using CTabRegistry = std::vector<CTabSpec>;
+using CTabRegistry = std::vector<CTabRow>;
 
 // The editor's six tabs: 信息, 字体, 状态栏, 横排窗口, 竖排窗口, 检错.
 const CTabRegistry& StandardTabs();

@@ -22,18 +22,18 @@ QString CViewRight::HintForTab(int index) {
 }
 
 QString CViewRight::Hint(int index) const {
-    return index >= 0 && index < int(tabs_spec_.size()) ? tabs_spec_[index].hint : QStringLiteral("就绪");
+    return index >= 0 && index < int(tabRows_.size()) ? tabRows_[index].hint : QStringLiteral("就绪");
 }
 
 CViewRight::CViewRight(IContainer* container, const CTabRegistry& tabs, QWidget* parent)
-    : QWidget(parent), container_(container), tabs_spec_(tabs), tabs_(new QTabWidget(this)) {
+    : QWidget(parent), container_(container), tabRows_(tabs), tabs_(new QTabWidget(this)) {
     std::vector<CPage*> pages;
-    for (const CTabSpec& tab : tabs_spec_) pages.push_back(tab.makePage());
+    for (const CTabRow& tab : tabRows_) pages.push_back(tab.makePage());
     Build(pages);
 }
 
 CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCount>& pages, QWidget* parent)
-    : QWidget(parent), container_(container), tabs_spec_(StandardTabs()), tabs_(new QTabWidget(this)) {
+    : QWidget(parent), container_(container), tabRows_(StandardTabs()), tabs_(new QTabWidget(this)) {
     Build(std::vector<CPage*>(pages.begin(), pages.end()));
 }
 
@@ -51,7 +51,7 @@ void CViewRight::Build(const std::vector<CPage*>& pages) {
     layout->addWidget(tabs_);
     for (int i = 0; i < PageCount(); ++i) {
         pages_[i]->SetContainer(container_);
-        tabs_->addTab(pages_[i], i < int(tabs_spec_.size()) ? tabs_spec_[i].label : QString());
+        tabs_->addTab(pages_[i], i < int(tabRows_.size()) ? tabRows_[i].label : QString());
     }
     tabs_->setCurrentIndex(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CViewRight::OnTabChanged);
@@ -79,12 +79,12 @@ void CViewRight::OnTabChanged(int index) {
     for (CPage* page : pages_) page->OnTabChanged();
     // The other tabs' panels stop what their rows say leaving stops (the skin-info animations at once, the
     // quality-check scene queued).
-    for (int i = 0; i < PageCount() && i < int(tabs_spec_.size()); ++i) {
+    for (int i = 0; i < PageCount() && i < int(tabRows_.size()); ++i) {
         if (i == index) continue;
         auto* panel = qobject_cast<CPanelWnd*>(pages_[i]->Panel());
         if (!panel) continue;
-        if (tabs_spec_[i].leave == CTabSpec::Leave::Stop) panel->StopPreview();
-        if (tabs_spec_[i].leave == CTabSpec::Leave::PostStop) panel->PostStopPreview();
+        if (tabRows_[i].leave == CTabRow::Leave::Stop) panel->StopPreview();
+        if (tabRows_[i].leave == CTabRow::Leave::PostStop) panel->PostStopPreview();
     }
     if (container_) container_->SetCurrentTab(index);
 }

@@ -47,7 +47,7 @@ private:
     void OnTabChanged(int index);
 
     IContainer* container_;
-    CTabRegistry tabs_spec_;
+    CTabRegistry tabRows_;
     QTabWidget* tabs_;
     std::vector<CPage*> pages_;
 };

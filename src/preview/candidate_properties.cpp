@@ -44,20 +44,20 @@ LONG AbsHeight(int64_t v) {
 }
 
 // The colours read and written after the fonts (late = false), and the ones written last (late = true).
-const std::vector<CandidateColorSpec>& ColorGroup(bool late) {
+const std::vector<CandidateColorRow>& ColorGroup(bool late) {
     static const auto group = [](bool wanted) {
-        std::vector<CandidateColorSpec> list;
-        for (const CandidateColorSpec& c : CandidateColors()) {
+        std::vector<CandidateColorRow> list;
+        for (const CandidateColorRow& c : CandidateColors()) {
             if (c.attribute != nullptr && c.late == wanted) list.push_back(c);
         }
         return list;
     };
-    static const std::vector<CandidateColorSpec> main = group(false);
-    static const std::vector<CandidateColorSpec> last = group(true);
+    static const std::vector<CandidateColorRow> main = group(false);
+    static const std::vector<CandidateColorRow> last = group(true);
     return late ? last : main;
 }
-const std::vector<CandidateColorSpec>& MainColors() { return ColorGroup(false); }
-const std::vector<CandidateColorSpec>& LateColors() { return ColorGroup(true); }
+const std::vector<CandidateColorRow>& MainColors() { return ColorGroup(false); }
+const std::vector<CandidateColorRow>& LateColors() { return ColorGroup(true); }
 
 // Measuring heights beyond this give the smallest scale anyway (the display fonts stay within 48
 // pixels), so a hostile skin size is measured at this height instead of asking for a giant face.
@@ -89,7 +89,7 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
         style_.comp = ParseColor(*t);
         style_.half = style_.comp;
     }
-    for (const CandidateColorSpec& c : MainColors()) {
+    for (const CandidateColorRow& c : MainColors()) {
         if (c.which == CandidateColor::Comp) continue;
         if (const std::wstring* t = text(c.attribute)) SetColor(c.which, ParseColor(*t));
     }
@@ -120,7 +120,7 @@ HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
     if (const std::wstring* t = text("hotSpotV")) hotSpotV_ = ReadPoint(*t);
     if (const std::wstring* t = text("CandSpace")) candidateGap_ = ReadPoint(*t);
     if (const std::wstring* t = text("LeftRightSpace")) pageButtonGap_ = ReadPoint(*t);
-    for (const CandidateColorSpec& c : LateColors()) {
+    for (const CandidateColorRow& c : LateColors()) {
         if (const std::wstring* t = text(c.attribute)) SetColor(c.which, ParseColor(*t));
     }
     if (const std::wstring* t = text("tiles")) style_.tiles = *t == L"true";
@@ -160,7 +160,7 @@ HRESULT CCandidateWin::GetProperties(PropertyMap& map) {
         put(name, std::wstring(face) + L"," + FormatInt(size) + L",0");
     }
     DWORD c = 0;
-    for (const CandidateColorSpec& a : MainColors()) {
+    for (const CandidateColorRow& a : MainColors()) {
         GetColor(a.which, &c);
         put(a.attribute, FormatColor(c));
     }
@@ -178,7 +178,7 @@ HRESULT CCandidateWin::GetProperties(PropertyMap& map) {
     if (hotSpotV_) put("hotSpotV", FormatPoint(*hotSpotV_));
     if (candidateGap_.x != -1 || candidateGap_.y != -1) put("CandSpace", FormatPoint(candidateGap_));
     if (pageButtonGap_.x != -1 || pageButtonGap_.y != -1) put("LeftRightSpace", FormatPoint(pageButtonGap_));
-    for (const CandidateColorSpec& a : LateColors()) {
+    for (const CandidateColorRow& a : LateColors()) {
         GetColor(a.which, &c);
         // The tip colour is always written; the hover and background colours only when they show.
         if (a.which == CandidateColor::Tip || (c >> 24) != 0) put(a.attribute, FormatColor(c));
@@ -279,9 +279,9 @@ void CCandidateWin::RecomputeFontScale() {
 
 // ---- colours ----
 
-std::span<const CandidateColorSpec> CandidateColors() {
+std::span<const CandidateColorRow> CandidateColors() {
     using S = CandidateSkinStyle;
-    static constexpr CandidateColorSpec kColors[] = {
+    static constexpr CandidateColorRow kColors[] = {
         {CandidateColor::Comp, "clrComp", &S::comp, false},
         {CandidateColor::Half, "clrHalf", &S::half, false},
         {CandidateColor::HilightIndex, "clrHilightIndex", &S::hilightIndex, false},
@@ -301,8 +301,8 @@ std::span<const CandidateColorSpec> CandidateColors() {
 }
 
 namespace {
-const CandidateColorSpec* FindColor(CandidateColor which) {
-    for (const CandidateColorSpec& c : CandidateColors()) {
+const CandidateColorRow* FindColor(CandidateColor which) {
+    for (const CandidateColorRow& c : CandidateColors()) {
         if (c.which == which) return &c;
     }
     return nullptr;
@@ -311,14 +311,14 @@ const CandidateColorSpec* FindColor(CandidateColor which) {
 
 HRESULT CCandidateWin::GetColor(CandidateColor which, DWORD* out) const {
     if (!out) return E_FAIL;
-    const CandidateColorSpec* c = FindColor(which);
+    const CandidateColorRow* c = FindColor(which);
     if (c == nullptr) return E_INVALIDARG;
     *out = style_.*(c->member);
     return S_OK;
 }
 
 HRESULT CCandidateWin::SetColor(CandidateColor which, DWORD colour) {
-    const CandidateColorSpec* c = FindColor(which);
+    const CandidateColorRow* c = FindColor(which);
     if (c == nullptr) return E_INVALIDARG;
     style_.*(c->member) = colour;
     return S_OK;

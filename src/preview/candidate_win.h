@@ -79,14 +79,14 @@ enum class CandidateColor {
 // One row per colour of the candidate window: the colour, its XML attribute (none for the feedback
 // colour, which no skin file holds), where the style keeps it, and whether it is written in the last group
 // of attributes (after the margins and gaps) rather than after the fonts.
-struct CandidateColorSpec {
+struct CandidateColorRow {
     CandidateColor which;
     const char* attribute;
     DWORD CandidateSkinStyle::*member;
     bool late;
 };
 // Every colour, in the order the attributes are read and written within their group.
-std::span<const CandidateColorSpec> CandidateColors();
+std::span<const CandidateColorRow> CandidateColors();
 
 enum class CandidateFont { Cand, Comp, Num };
 

@@ -6,14 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "imaging/bitmap32.h"
 #include "package/format/guid_text.h"
-#include "package/format/picture_names.h"
 #include "package/format/skin_xml.h"
 #include "package/format/xml_text.h"
 #include "package/storage/db_file.h"
 #include "package/storage/db_folder.h"
-#include "package/storage/entry_name.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/package_extract.h"
 #include "package/storage/zip_folder.h"
@@ -23,15 +20,11 @@
 #include "platform/win32/resource.h"
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
-#include "preview/sample_texts.h"
 #include "preview/status_win.h"
 #include "skin/working_folder.h"
-#include "uifw/button.h"
-#include "uifw/element_registry.h"
 #include "uifw/element_xml.h"
 #include "uifw/image.h"
 #include "uifw/resource_file.h"
-#include "uifw/win32_image.h"
 
 namespace {
 
@@ -143,7 +136,7 @@ void CSkin::LoadSkinInfo() {
     zuno::ParseXmlText(text, &doc);
     const TiXmlElement* root = doc.RootElement();
     if (root == nullptr) return;
-    for (const SkinInfoFieldSpec& field : SkinInfoFields()) {
+    for (const SkinInfoFieldRow& field : SkinInfoFields()) {
         if (ChildValue(root, field.element, &(info.*field.member))) continue;
         if (field.id == SkinInfoField::Version) info.version = L"1.0.0.1";
         if (field.id == SkinInfoField::Guid) info.guid = CreateGuidString();

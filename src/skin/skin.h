@@ -111,6 +111,9 @@ private:
     HRESULT WriteWorkingFile(const wchar_t* name, const std::string& bytes);
     HRESULT SaveModel(uifw::CKXElement* model, const wchar_t* name);
     std::wstring TempFolder() const;
+    // The name a replacement of `target`'s picture is copied to: the current picture's file, else the name
+    // a new picture gets.
+    std::wstring BackgroundFileName(SkinBackground target) const;
     // `name` (relative, backslashes allowed) inside the working folder.
     std::wstring WorkingPath(const wchar_t* name) const;
     SIZE CandidateSize(int mode);

@@ -62,48 +62,30 @@ void CSkin::SetBackgroundPicture(SkinBackground target, uifw::CKXImage* picture)
     }
 }
 
-std::wstring CSkin::BackgroundPictureTarget(SkinBackground target) const {
+std::wstring CSkin::BackgroundFileName(SkinBackground target) const {
     std::wstring file;
     if (uifw::CKXImage* current = GetBackgroundPicture(target)) current->GetFile(&file);
     const wchar_t* fallback = target == SkinBackground::StatusBar    ? kStatusBackgroundFormat
                               : target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
                                                                      : kCandidateHBackgroundFormat;
-    return L"\\" + zuno::SafeRelativePath(BackgroundPictureName(file, fallback));
+    return BackgroundPictureName(file, fallback);
+}
+
+std::wstring CSkin::BackgroundPictureTarget(SkinBackground target) const {
+    return L"\\" + zuno::SafeRelativePath(BackgroundFileName(target));
 }
 
 HRESULT CSkin::ReplaceBackgroundPicture(SkinBackground target, int set, const std::wstring& sourcePath) {
     if (set != 1) return S_FALSE;
-    uifw::CKXImage* current = nullptr;
-    const wchar_t* fallback = nullptr;
-    switch (target) {
-        case SkinBackground::StatusBar:
-            if (!status_) return S_FALSE;
-            status_->GetBkground(&current);
-            fallback = kStatusBackgroundFormat;
-            break;
-        case SkinBackground::CandidateH:
-        case SkinBackground::CandidateV:
-            if (!candidate_) return S_FALSE;
-            current = candidate_->GetOrientationBackground(target == SkinBackground::CandidateV);
-            fallback = target == SkinBackground::CandidateV ? kCandidateVBackgroundFormat
-                                                            : kCandidateHBackgroundFormat;
-            break;
-    }
-    std::wstring file;
-    if (current != nullptr) current->GetFile(&file);
+    if (target == SkinBackground::StatusBar ? !status_ : !candidate_) return S_FALSE;
     std::wstring stored;
-    if (FAILED(CopyIntoWorkingFolder(sourcePath, BackgroundPictureName(file, fallback), &stored)))
-        return E_FAIL;
+    if (FAILED(CopyIntoWorkingFolder(sourcePath, BackgroundFileName(target), &stored))) return E_FAIL;
 
-    uifw::CKXImage* picture = current;
+    uifw::CKXImage* picture = GetBackgroundPicture(target);
     if (picture == nullptr) {
         picture = NewPicture();
         if (picture == nullptr) return E_FAIL;
-        if (target == SkinBackground::StatusBar) {
-            status_->SetBkground(picture);
-        } else {
-            candidate_->SetOrientationBackground(target == SkinBackground::CandidateV, picture);
-        }
+        SetBackgroundPicture(target, picture);
         picture->DropOwnerReference();  // the window holds its own reference now
     }
     picture->SetFile(stored);

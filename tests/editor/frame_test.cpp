@@ -552,7 +552,7 @@ void FrameTest::aNewTabIsOneRegistryRow() {
                         return static_cast<CPage*>(page);
                     },
                     [](IContainer*, QWidget* parent) -> QWidget* { return new QWidget(parent); },
-                    CTabSpec::Leave::Keep});
+                    CTabRow::Leave::Keep});
     frame_ = std::make_unique<CMainFrame>(QString(), nullptr, &tabs);
     frame_->show();
     QTRY_VERIFY(frame_->GetSkin());
@@ -726,6 +726,11 @@ void FrameTest::publishRenewsTheGuidEvenWhenCancelled() {
     QVERIFY(dialogs_.calls[0].startsWith(QStringLiteral("save ")));
     QVERIFY(frame->GetSkin()->info.guid != before);
     QCOMPARE(frame->GetSkin()->info.guid.size(), size_t(36));
+    // The new identifier is one step of the history: undo gives the old one back.
+    QCOMPARE(frame->findChild<QAction*>(QStringLiteral("undoAction"))->text(),
+             QStringLiteral("撤销 修改标识"));
+    frame->UndoStack()->undo();
+    QCOMPARE(frame->GetSkin()->info.guid, before);
 }
 
 void FrameTest::skinInfoTipsFollowTheRequiredFields() {

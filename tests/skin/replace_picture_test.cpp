@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "open_skin.h"
 #include "platform/win32/file.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
@@ -18,23 +19,7 @@ namespace {
 
 const fs::path kPictures = fs::path(ZUNO_FIXTURE_DIR) / "imaging";
 
-struct OpenSkin {
-    testsupport::TempDir temp;
-    CSkin skin;
-    explicit OpenSkin(bool builtIn) {
-        skin.SetTempFolder(temp.WPath());
-        std::wstring path;
-        if (builtIn) {
-            EXPECT_EQ(skin.NewFromDefault(temp.WPath(), &path), S_OK);
-        } else {
-            // No candidate.xml: the candidate window exists but has no pictures.
-            EXPECT_EQ(skin.Open((fs::path(ZUNO_FIXTURE_DIR) / "skin" / "full.qsk").wstring()), S_OK);
-        }
-    }
-    fs::path Working(const std::string& name) const {
-        return fs::path(win32::ToNativePath(skin.WorkingFolder())) / name;
-    }
-};
+using skintest::OpenSkin;
 
 std::wstring FileOf(uifw::CKXImage* picture) {
     std::wstring file;

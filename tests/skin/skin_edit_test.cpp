@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "open_skin.h"
 #include "platform/win32/file.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
@@ -24,31 +25,16 @@ namespace {
 
 const fs::path kPictures = fs::path(ZUNO_FIXTURE_DIR) / "imaging";
 
-struct OpenSkin {
-    testsupport::TempDir temp;
-    CSkin skin;
-    explicit OpenSkin(bool builtIn = true) {
-        skin.SetTempFolder(temp.WPath());
-        std::wstring path;
-        if (builtIn) {
-            EXPECT_EQ(skin.NewFromDefault(temp.WPath(), &path), S_OK);
-        } else {
-            // No candidate.xml: the candidate window exists but has no pictures.
-            EXPECT_EQ(skin.Open((fs::path(ZUNO_FIXTURE_DIR) / "skin" / "full.qsk").wstring()), S_OK);
-        }
-    }
-    fs::path Working(const std::wstring& entry) const {
-        return fs::path(win32::ToNativePath(skin.WorkingFolder() + entry));
-    }
-    // What Save would write for the two windows, drawn in one fixed orientation.
-    std::string Descriptions() {
-        std::string candidate, status;
-        skin.GetCandidateWin()->SetLayoutMode(1);
-        uifw::SaveElementTreeToString(skin.GetCandidateWin(), &candidate);
-        uifw::SaveElementTreeToString(skin.GetStatusWin(), &status);
-        return candidate + status;
-    }
-};
+using skintest::OpenSkin;
+
+// What Save would write for the two windows, drawn in one fixed orientation.
+std::string Descriptions(CSkin& skin) {
+    std::string candidate, status;
+    skin.GetCandidateWin()->SetLayoutMode(1);
+    uifw::SaveElementTreeToString(skin.GetCandidateWin(), &candidate);
+    uifw::SaveElementTreeToString(skin.GetStatusWin(), &status);
+    return candidate + status;
+}
 
 std::wstring Attribute(uifw::CKXElement* element, const char* name) {
     uifw::PropertyMap map;
@@ -61,7 +47,7 @@ std::wstring Attribute(uifw::CKXElement* element, const char* name) {
 
 TEST(SkinEditTest, InfoFieldsAreOneTableInSkinXmlOrder) {
     std::vector<std::string> elements;
-    for (const SkinInfoFieldSpec& f : SkinInfoFields()) elements.emplace_back(f.element);
+    for (const SkinInfoFieldRow& f : SkinInfoFields()) elements.emplace_back(f.element);
     EXPECT_EQ(elements, (std::vector<std::string>{"name", "author", "time", "email", "version", "discrip",
                                                   "account", "guid"}));
     EXPECT_EQ(SkinInfoFieldOf(SkinInfoField::Description).typingLimit, 128);
@@ -133,15 +119,15 @@ TEST(SkinEditTest, AttributeEditsRevertToExactlyWhatWasThere) {
         uifw::CKXElement* element = c.element(t.skin);
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(Attribute(element, c.attribute) != L"<absent>", c.presentBefore);
-        const std::string before = t.Descriptions();
+        const std::string before = Descriptions(t.skin);
         auto edit =
             skinedit::MakeSetAttribute(element, c.attribute, c.value, skinedit::kPartCandidate, L"修改");
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         EXPECT_EQ(Attribute(element, c.attribute), c.value);
-        EXPECT_TRUE(t.Descriptions() != before) << "nothing changed";
+        EXPECT_TRUE(Descriptions(t.skin) != before) << "nothing changed";
         ASSERT_TRUE(SUCCEEDED(edit->Revert(t.skin)));
         EXPECT_EQ(Attribute(element, c.attribute) != L"<absent>", c.presentBefore);
-        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
         // Redo gives the edited state again.
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         EXPECT_EQ(Attribute(element, c.attribute), c.value);
@@ -168,17 +154,17 @@ TEST(SkinEditTest, ReplacedBackgroundComesBackByteForByte) {
     {
         // A background with a picture: its file is overwritten and restored.
         OpenSkin t;
-        const fs::path file = t.Working(L"\\main_backgroundH.png");
+        const fs::path file = t.Working("main_backgroundH.png");
         const std::string original = testsupport::ReadFileBytes(file);
         ASSERT_NE(original, gray);
-        const std::string before = t.Descriptions();
+        const std::string before = Descriptions(t.skin);
         auto edit =
             skinedit::MakeReplaceBackground(SkinBackground::CandidateH, (kPictures / "gray.png").wstring());
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
         ASSERT_EQ(edit->Revert(t.skin), S_OK);
         EXPECT_EQ(testsupport::ReadFileBytes(file), original);
-        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
     }
@@ -186,18 +172,18 @@ TEST(SkinEditTest, ReplacedBackgroundComesBackByteForByte) {
         // A window without a background picture: the new picture and its file go again on revert.
         OpenSkin t(false);
         ASSERT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), nullptr);
-        const std::string before = t.Descriptions();
+        const std::string before = Descriptions(t.skin);
         auto edit =
             skinedit::MakeReplaceBackground(SkinBackground::CandidateH, (kPictures / "gray.png").wstring());
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         uifw::CKXImage* added = t.skin.GetBackgroundPicture(SkinBackground::CandidateH);
         ASSERT_NE(added, nullptr);
-        const fs::path file = t.Working(L"\\candidateH_1.png");
+        const fs::path file = t.Working("candidateH_1.png");
         EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
         ASSERT_EQ(edit->Revert(t.skin), S_OK);
         EXPECT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), nullptr);
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
         ASSERT_EQ(edit->Apply(t.skin), S_OK);
         EXPECT_EQ(t.skin.GetBackgroundPicture(SkinBackground::CandidateH), added);
         EXPECT_EQ(testsupport::ReadFileBytes(file), gray);
@@ -205,10 +191,10 @@ TEST(SkinEditTest, ReplacedBackgroundComesBackByteForByte) {
     {
         // A copy that fails changes nothing and leaves nothing to revert.
         OpenSkin t;
-        const std::string before = t.Descriptions();
+        const std::string before = Descriptions(t.skin);
         auto edit = skinedit::MakeReplaceBackground(SkinBackground::CandidateH, L"/no/such/picture.png");
         EXPECT_TRUE(FAILED(edit->Apply(t.skin)));
-        EXPECT_TRUE(t.Descriptions() == before) << "not what was there";
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
     }
 }
 

@@ -1,7 +1,7 @@
 #include "package/format/skin_info.h"
 
-const std::array<SkinInfoFieldSpec, 8>& SkinInfoFields() {
-    static const std::array<SkinInfoFieldSpec, 8> fields{{
+const std::array<SkinInfoFieldRow, 8>& SkinInfoFields() {
+    static const std::array<SkinInfoFieldRow, 8> fields{{
         {SkinInfoField::Name, "name", &SkinInfo::name, L"名称", 32},
         {SkinInfoField::Author, "author", &SkinInfo::author, L"作者", 32},
         {SkinInfoField::Time, "time", &SkinInfo::time, L"时间", 0},
@@ -14,9 +14,9 @@ const std::array<SkinInfoFieldSpec, 8>& SkinInfoFields() {
     return fields;
 }
 
-const SkinInfoFieldSpec& SkinInfoFieldOf(SkinInfoField id) {
-    for (const SkinInfoFieldSpec& spec : SkinInfoFields()) {
-        if (spec.id == id) return spec;
+const SkinInfoFieldRow& SkinInfoFieldOf(SkinInfoField id) {
+    for (const SkinInfoFieldRow& row : SkinInfoFields()) {
+        if (row.id == id) return row;
     }
     return SkinInfoFields()[0];
 }

@@ -18,7 +18,7 @@ struct SkinInfo {
 
 enum class SkinInfoField { Name, Author, Time, Email, Version, Description, Account, Guid };
 
-struct SkinInfoFieldSpec {
+struct SkinInfoFieldRow {
     SkinInfoField id;
     // The child of skin.xml's root "Skin" that holds the value (in its attribute "value").
     const char* element;
@@ -30,5 +30,5 @@ struct SkinInfoFieldSpec {
 };
 
 // Every field, in the order skin.xml writes them.
-const std::array<SkinInfoFieldSpec, 8>& SkinInfoFields();
-const SkinInfoFieldSpec& SkinInfoFieldOf(SkinInfoField id);
+const std::array<SkinInfoFieldRow, 8>& SkinInfoFields();
+const SkinInfoFieldRow& SkinInfoFieldOf(SkinInfoField id);

@@ -13,7 +13,7 @@ std::string BuildSkinXml(const SkinInfo& info) {
     auto* root = new TiXmlElement("Skin");
     root->SetAttribute("version", "1.0");
     doc.LinkEndChild(root);
-    for (const SkinInfoFieldSpec& field : SkinInfoFields()) {
+    for (const SkinInfoFieldRow& field : SkinInfoFields()) {
         auto* child = new TiXmlElement(field.element);
         child->SetAttribute("value", win32::WideToUtf8(info.*field.member));
         root->LinkEndChild(child);
