@@ -8,6 +8,7 @@
 #include "platform/win32/gdi_font.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "uifw/button.h"
 #include "uifw/property_map.h"
 
 namespace skinedit {
@@ -137,19 +138,34 @@ private:
     std::optional<LONG> old_;
 };
 
+constexpr const wchar_t* kPageButtons[] = {L"H_BtnLeft", L"H_BtnRight", L"V_BtnLeft", L"V_BtnRight"};
+
 class CPreviewCountEdit : public CSkinEdit {
 public:
     explicit CPreviewCountEdit(int count) : count_(count) {}
 
     HRESULT Apply(CSkin& skin) override {
         if (skin.GetCandidateWin() == nullptr || count_ <= 0) return E_INVALIDARG;
-        if (!old_) old_ = skin.PreviewCandidateCount();
+        if (!old_) {
+            old_ = skin.PreviewCandidateCount();
+            oldData_ = skin.GetCandidateWin()->Data();
+            // New sample data enables the page buttons of the orientation shown; undo gives back the
+            // states the buttons of both orientations had.
+            for (const wchar_t* name : kPageButtons) {
+                BOOL enabled = FALSE;
+                uifw::CKXButton* button = skin.GetCandidateWin()->FindChildButton(name);
+                if (button && SUCCEEDED(button->GetEnable(&enabled))) buttons_.emplace_back(button, enabled);
+            }
+        }
         skin.SetPreviewCandidateCount(count_, false);
         return S_OK;
     }
     HRESULT Revert(CSkin& skin) override {
-        if (!old_) return S_FALSE;
+        if (!old_ || skin.GetCandidateWin() == nullptr) return S_FALSE;
         skin.SetPreviewCandidateCount(*old_, false);
+        // The sample as it was, with what the previews changed in it since it was made (paging state).
+        skin.GetCandidateWin()->SetCandidateData(oldData_);
+        for (const auto& [button, enabled] : buttons_) button->SetEnable(enabled);
         return S_OK;
     }
     bool MergeWith(const CSkinEdit& next) override {
@@ -164,6 +180,8 @@ public:
 private:
     int count_;
     std::optional<int> old_;
+    preview::CandidateData oldData_;
+    std::vector<std::pair<uifw::CKXButton*, BOOL>> buttons_;
 };
 
 }  // namespace
