@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "editor/font_page.h"
+#include "editor/font_panel.h"
 #include "editor/page.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
@@ -48,7 +50,11 @@ const CTabRegistry& StandardTabs() {
          },
          CTabRow::Leave::Stop},
         {QStringLiteral("字体"), QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中"),
-         QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
+         QStringLiteral("fontPanel"), [] { return static_cast<CPage*>(new CPage2); },
+         [](IContainer* container, QWidget* parent) -> QWidget* {
+             return new CWndSkinFont(container, parent);
+         },
+         CTabRow::Leave::Keep},
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
          QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
         {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
