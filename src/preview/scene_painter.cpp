@@ -4,6 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "imaging/utility/hdc.h"
+#include "platform/win32/gdi_font.h"
+#include "platform/win32/kernel.h"
 #include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
@@ -94,6 +97,14 @@ void CScenePainter::SetHost(IPreviewHostPanel* host, const std::wstring& skinPat
     skinPath_ = skinPath;
 }
 
+void CScenePainter::SetWindows(CStatusWin* status, CCandidateWin* candidate) {
+    if (status == status_ && candidate == candidate_) return;
+    status_ = status;
+    candidate_ = candidate;
+    statusMgr_.reset();
+    candidateMgr_.reset();
+}
+
 void CScenePainter::StopPreviews() {
     if (statusMgr_) statusMgr_->Stop();
     if (candidateMgr_) candidateMgr_->Stop();
@@ -105,7 +116,7 @@ void CScenePainter::Repaint() {
 
 bool CScenePainter::ManagedRow(std::unique_ptr<CStatusPreviewMgr>& manager, int which, HDC target,
                                bool measureOnly, RECT* extent, SceneRow* row) {
-    if (!manager && host_ && !measureOnly) manager = std::make_unique<CStatusPreviewMgr>(host_, skinPath_);
+    if (!manager && !measureOnly) manager = std::make_unique<CStatusPreviewMgr>(host_, skinPath_);
     if (!manager) return false;
     uifw::CKXWindow* window = which == 0 ? static_cast<uifw::CKXWindow*>(status_) : candidate_;
     const SIZE size = WindowSize(window);
@@ -211,27 +222,86 @@ void CScenePainter::PaintScene(HDC target, bool measureOnly, RECT* extent) {
             break;
     }
     if (content) candidate_->SetCandidateData(saved);
+    // Without a view nobody repaints on the managers' ticks.
+    if (!host_ && !measureOnly) StopPreviews();
 }
 
-void CScenePainter::ShowScene(int scene) {
-    scene_ = scene;
-    if (scene == 3) StopPreviews();
+void CScenePainter::PaintView(HDC target, const RECT& client, POINT origin) {
+    {
+        const CViewportDC device(target, POINT{0, 0});
+        HBRUSH fill = CreateSolidBrush(background_);
+        FillRect(target, &client, fill);
+        DeleteObject(fill);
+    }
+    const CViewportDC scrolled(target, origin);
+    LOGFONTW labels{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(labels), &labels);
+    labels.lfHeight = -16;
+    const CFontDC font(target, labels);
+    RECT extent{0, 0, 0, 0};
+    PaintScene(target, false, &extent);
+}
+
+void CScenePainter::Remeasure() {
     RECT extent{0, 0, 0, 0};
     HDC scratch = CreateCompatibleDC(nullptr);
     PaintScene(scratch, true, &extent);
     DeleteDC(scratch);
     contentSize_ = SIZE{extent.right, extent.bottom};
+}
+
+void CScenePainter::ShowScene(int scene) {
+    scene_ = scene;
+    if (scene == 3) StopPreviews();
+    Remeasure();
     if (scene == 1) {
-        timer_.StartTimer(kSceneCycleTimerId, kSceneCyclePeriodMs, false);
+        // Shown again, the cycle starts a whole period (the timer is set anew).
+        cycleOn_ = true;
+        periodStart_ = GetTickCount();
+        heldElapsed_ = 0;
+        if (!suspended_) StartCycleTimer(kSceneCyclePeriodMs);
     } else {
+        cycleOn_ = false;
         background_ = kSceneBackgrounds[0];
-        timer_.StopTimer(kSceneCycleTimerId);
+        StopCycleTimer();
     }
     Repaint();
 }
 
+void CScenePainter::StartCycleTimer(DWORD firstMs) {
+    // A first period shorter than the regular one is a one-shot timer; its tick starts the regular one.
+    shortenedPeriod_ = firstMs != kSceneCyclePeriodMs;
+    timer_.StartTimer(kSceneCycleTimerId, firstMs, shortenedPeriod_);
+    cycleTimerRunning_ = true;
+}
+
+void CScenePainter::StopCycleTimer() {
+    timer_.StopTimer(kSceneCycleTimerId);
+    cycleTimerRunning_ = false;
+    shortenedPeriod_ = false;
+}
+
+void CScenePainter::SuspendCycle() {
+    if (suspended_) return;
+    suspended_ = true;
+    if (!cycleTimerRunning_) return;
+    heldElapsed_ = std::min<DWORD>(GetTickCount() - periodStart_, kSceneCyclePeriodMs);
+    StopCycleTimer();
+}
+
+void CScenePainter::ResumeCycle() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (!cycleOn_) return;
+    periodStart_ = GetTickCount() - heldElapsed_;
+    StartCycleTimer(kSceneCyclePeriodMs - heldElapsed_);
+    heldElapsed_ = 0;
+}
+
 void CScenePainter::OnTimer(UINT id) {
     if (id != kSceneCycleTimerId) return;
+    periodStart_ = GetTickCount();
+    if (shortenedPeriod_) StartCycleTimer(kSceneCyclePeriodMs);
     // The count is not reset when the scene changes: scene 1 continues its cycle where it stopped.
     background_ = kSceneBackgrounds[ticks_ % 5];
     ++ticks_;
