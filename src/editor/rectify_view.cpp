@@ -17,8 +17,8 @@ CWndRectifyView::CWndRectifyView(IContainer* container, QWidget* parent)
     setAccessibleName(QStringLiteral("检错"));
     setFocusPolicy(Qt::StrongFocus);
     painter_->SetHost(this, {});
-    // Made hidden: the colour cycle waits until the panel is shown.
-    if (!isVisible()) painter_->SuspendCycle();
+    // A widget is made hidden: the colour cycle waits until the panel is shown.
+    painter_->SuspendCycle();
 }
 
 CWndRectifyView::~CWndRectifyView() = default;

@@ -6,11 +6,16 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 
 #include "editor/container.h"
+#include "editor/editor_view.h"
+#include "editor/main_frame.h"
 #include "editor/rectify_view.h"
+#include "editor/view_right.h"
 #include "editor_test_main.h"
 #include "platform/win32/user32.h"
 #include "preview/candidate_win.h"
@@ -54,6 +59,7 @@ private slots:
     void aHiddenPanelHoldsTheCycleAndGoesOnWhereItStopped();
     void theViewShowsWhatTheQualitySheetShows();
     void anEditOfWhatTheScenesDrawRefreshesTheView();
+    void theTabInTheMainWindow();
 
 private:
     // The default skin's view beside its page, wired as the property panel wires them.
@@ -359,6 +365,50 @@ void RectifyPageTest::anEditOfWhatTheScenesDrawRefreshesTheView() {
     view_->PostStopPreview();
     QVERIFY(editortest::DrainPostedEvents());
     QVERIFY(!view_->Painter().CandidateManager()->IsActive());
+}
+
+void RectifyPageTest::theTabInTheMainWindow() {
+    CMainFrame frame;
+    frame.show();
+    for (QDeadlineTimer deadline(30000); !frame.GetSkin() && !deadline.hasExpired();) QTest::qWait(10);
+    QVERIFY(frame.GetSkin());
+    QVERIFY(editortest::DrainPostedEvents());
+    auto* page = qobject_cast<CPage7*>(frame.Panel()->Page(5));
+    auto* view = qobject_cast<CWndRectifyView*>(frame.View()->GetPanel(5));
+    QVERIFY(page && view);
+    QCOMPARE(frame.Panel()->Tabs()->tabText(5), QStringLiteral("检错"));
+    QCOMPARE(view->objectName(), QStringLiteral("rectifyPanel"));
+    QCOMPARE(page->Panel(), view);
+    // Made on another tab: scene 1 is measured, its cycle waits for the panel to show.
+    QCOMPARE(view->Scene(), 1);
+    QVERIFY(!view->ContentSize().isEmpty());
+    QVERIFY(!view->Painter().CycleTimerRunning());
+    frame.Panel()->Tabs()->setCurrentIndex(5);
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(view->isVisible());
+    QVERIFY(view->Painter().CycleTimerRunning());
+    view->grab();
+    QVERIFY(view->Painter().StatusManager() && view->Painter().StatusManager()->IsActive());
+    // An undone edit of the candidate window repaints the panel.
+    editortest::CPaintRecorder paints;
+    view->installEventFilter(&paints);
+    QVERIFY(
+        frame.PushEdit(skinedit::MakeSetAttribute(frame.GetSkin()->GetCandidateWin(), "clrCand",
+                                                  L"255,0,0,255", skinedit::kPartCandidate, L"修改颜色")));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!paints.painted.isEmpty());
+    paints.painted = QRegion();
+    frame.UndoStack()->undo();
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!paints.painted.isEmpty());
+    view->removeEventFilter(&paints);
+    // Another tab: the previews stop (queued) and the cycle holds.
+    frame.Panel()->Tabs()->setCurrentIndex(0);
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!view->isVisible());
+    QVERIFY(!view->Painter().CycleTimerRunning());
+    QVERIFY(!view->Painter().StatusManager()->IsActive());
+    QVERIFY(!view->Painter().CandidateManager()->IsActive());
 }
 
 ZUNO_QTEST_MAIN(RectifyPageTest)
