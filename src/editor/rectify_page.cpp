@@ -54,7 +54,7 @@ CPage7::CPage7(QWidget* parent) : CPage(parent) {
     pagingFrame_ = MakeFrame(this, "pagingFrame");
     checksFrame_ = MakeFrame(this, "checksFrame");
     descriptionFrame_->setGeometry(15, 22, 270, 176);
-    pagingFrame_->setGeometry(15, 206, 270, 70);
+    pagingFrame_->setGeometry(15, 200, 270, 82);
     checksFrame_->move(kChecksInside - QPoint(kFrameBorder, kFrameBorder));
     previousButton_ = new QPushButton(QStringLiteral("上一页"), this);
     previousButton_->setObjectName(QStringLiteral("previousButton"));
