@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "imaging/utility/hdc.h"
 #include "platform/win32/gdi_font.h"
@@ -76,6 +77,33 @@ const SceneContent* ContentOf(int scene) {
             return nullptr;
     }
 }
+
+// The rows give the candidate window content of their own in each orientation, and content enables or
+// disables the page buttons of the orientation shown. Those states are the window's attributes, saved with
+// the skin: a paint gives them back, so drawing the scenes changes nothing that other previews show or a
+// save writes.
+class CPageButtonStates {
+public:
+    explicit CPageButtonStates(CCandidateWin* window) {
+        if (!window) return;
+        for (const wchar_t* name : {L"H_BtnLeft", L"H_BtnRight", L"V_BtnLeft", L"V_BtnRight"}) {
+            uifw::CKXButton* button = window->FindChildButton(name);
+            BOOL enabled = FALSE;
+            if (button && SUCCEEDED(button->GetEnable(&enabled))) saved_.push_back({button, enabled});
+        }
+    }
+    ~CPageButtonStates() {
+        for (const auto& [button, enabled] : saved_) {
+            BOOL now = FALSE;
+            if (SUCCEEDED(button->GetEnable(&now)) && now != enabled) button->SetEnable(enabled);
+        }
+    }
+    CPageButtonStates(const CPageButtonStates&) = delete;
+    CPageButtonStates& operator=(const CPageButtonStates&) = delete;
+
+private:
+    std::vector<std::pair<uifw::CKXButton*, BOOL>> saved_;
+};
 
 SIZE WindowSize(uifw::CKXWindow* window) {
     SIZE size{0, 0};
@@ -193,6 +221,7 @@ void CScenePainter::StateRows(HDC target, bool measureOnly, RECT* extent) {
 void CScenePainter::PaintScene(HDC target, bool measureOnly, RECT* extent) {
     rows_.clear();
     if (!extent) return;
+    const CPageButtonStates pageButtons(candidate_);
     const SceneContent* content = candidate_ ? ContentOf(scene_) : nullptr;
     CandidateData saved;
     if (content) {

@@ -210,9 +210,11 @@ TEST_F(ScenePainter, ScenesWithContentOfTheirOwnShowTheSampleTexts) {
             data.candidates.push_back(CandidateItem{word, L"", -1, 0, 0});
         ASSERT_EQ(data.candidates.size(), static_cast<size_t>(c.count));
         const CandidateData saved = window->Data();
-        window->SetCandidateData(data);
         for (const SceneRow& row : painter.Rows()) {
             SCOPED_TRACE(row.layoutMode);
+            // Given in the row's orientation, the content sets that orientation's page buttons.
+            window->SetLayoutMode(row.layoutMode);
+            window->SetCandidateData(data);
             HBITMAP own = row.layoutMode == 1 ? skin_.RenderCandidateH() : skin_.RenderCandidateV();
             EXPECT_EQ(Differences(target, row.rect, own), 0);
         }
@@ -381,6 +383,27 @@ TEST_F(ScenePainter, WithoutAHostTheRowsAreTheSameAndTheManagersStopAfterThePain
     SetLook(L"BtnCn", 1, 0);
     EXPECT_EQ(Differences(target, alone.Rows()[0].rect, skin_.RenderStatusBar()), 0);
     SetLook(L"BtnCn", 2, 0);
+    // The rows enable and disable the page buttons of each orientation for their content; a paint gives
+    // every page button its state back (the states are attributes a save writes).
+    const wchar_t* pageButtons[] = {L"H_BtnLeft", L"H_BtnRight", L"V_BtnLeft", L"V_BtnRight"};
+    auto enabled = [&] {
+        std::vector<BOOL> states;
+        for (const wchar_t* name : pageButtons) {
+            BOOL on = 2;
+            skin_.GetCandidateWin()->FindChildButton(name)->GetEnable(&on);
+            states.push_back(on);
+        }
+        return states;
+    };
+    const std::vector<BOOL> before = enabled();
+    EXPECT_NE(before,
+              (std::vector<BOOL>{FALSE, TRUE, FALSE, TRUE}));  // the vertical ones are not the sample's
+    for (int scene : {4, 6, 1}) {
+        alone.SetScene(scene);
+        extent = RECT{0, 0, 0, 0};
+        alone.PaintScene(target.dc, false, &extent);
+        EXPECT_EQ(enabled(), before) << scene;
+    }
     // Other windows: the managers that drew the old ones go; the scene stays.
     alone.SetWindows(nullptr, skin_.GetCandidateWin());
     EXPECT_EQ(alone.StatusManager(), nullptr);
