@@ -5,6 +5,8 @@
 #include "editor/font_page.h"
 #include "editor/font_panel.h"
 #include "editor/page.h"
+#include "editor/rectify_page.h"
+#include "editor/rectify_view.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_page.h"
@@ -61,8 +63,12 @@ const CTabRegistry& StandardTabs() {
          QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
         {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
          QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
-        {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"), MakeEmptyPage,
-         MakeEmptyPanel, CTabRow::Leave::PostStop},
+        {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"),
+         [] { return static_cast<CPage*>(new CPage7); },
+         [](IContainer* container, QWidget* parent) -> QWidget* {
+             return new CWndRectifyView(container, parent);
+         },
+         CTabRow::Leave::PostStop},
     };
     return tabs;
 }
