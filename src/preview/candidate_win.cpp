@@ -151,6 +151,9 @@ HRESULT CCandidateWin::SetLayoutMode(int mode) {
         style_.candMargin = vertical ? marginV_ : marginH_;
         style_.compMargin = vertical ? compMarginV_ : compMarginH_;
     }
+    // Each orientation has its own page buttons; the content is one, so the buttons of the orientation
+    // switched to follow it (they kept whatever the content was when that orientation was last shown).
+    if (mode != old) UpdatePageButtons();
     tagKXMsgArg arg = MakeMsgArg(KXM_PARENTNOTICE, {mode, old});
     arg.size = KXMSG_SIZE_FULL;
     BOOL noBubble = FALSE;

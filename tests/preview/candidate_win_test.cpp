@@ -379,3 +379,29 @@ TEST(CandidateWin, EveryStyleAttributeSurvivesSavingAndLoadingByteForByte) {
     ASSERT_EQ(uifw::SaveElementTreeToString(second.win, &again), S_OK);
     EXPECT_EQ(again, saved);
 }
+
+// Each orientation has its own page buttons and the content is one: after an orientation switch the
+// buttons of the orientation shown follow the content, not what it was when that orientation was last
+// laid out.
+TEST(CandidateWin, PageButtonsOfTheOrientationSwitchedToFollowTheContent) {
+    CandidateWindow w(CandidateXml("", ButtonXml("H_BtnLeft") + ButtonXml("H_BtnRight") +
+                                           ButtonXml("V_BtnLeft") + ButtonXml("V_BtnRight")));
+    ASSERT_EQ(w.loaded, S_OK);
+    for (const bool firstPage : {true, false}) {
+        SCOPED_TRACE(firstPage);
+        preview::CandidateData data = SampleContent(3);
+        data.canPageUp = firstPage ? 0 : 1;
+        data.isLastPage = firstPage ? 0 : 1;
+        w.win->SetLayoutMode(1);
+        w.win->SetCandidateData(data);
+        w.win->SetLayoutMode(2);
+        auto enabled = [&](const wchar_t* name) {
+            BOOL on = FALSE;
+            Button(w, name)->GetEnable(&on);
+            return on != FALSE;
+        };
+        for (const wchar_t* name : {L"H_BtnLeft", L"V_BtnLeft"}) EXPECT_EQ(enabled(name), !firstPage) << name;
+        for (const wchar_t* name : {L"H_BtnRight", L"V_BtnRight"})
+            EXPECT_EQ(enabled(name), firstPage) << name;
+    }
+}

@@ -99,6 +99,8 @@ TEST_F(PreviewCanvas, StacksStatusBarAndBothOrientationsWithForcedPageButtons) {
         // Looks of their own, to see them given back.
         win->SetButtonLook(win->FindChildButton(L"H_BtnLeft"), 2, 1);
         win->SetButtonLook(win->FindChildButton(L"V_BtnRight"), 1, 2);
+        // Both orientations shown once, so that each one's page buttons follow the content.
+        win->SetLayoutMode(2);
         win->SetLayoutMode(1);
         Look before[4];
         for (int i = 0; i < 4; ++i) before[i] = LookOf(win, kPageButtons[i]);
