@@ -24,8 +24,8 @@ constexpr int kMarginAround = 20;
 const QColor kAcross(0xFF, 0x00, 0x00);
 const QColor kDown(0x00, 0x00, 0xFF);
 // The stretched bands, and the bands stretching would smear.
-const QColor kStretchTint(0x30, 0x90, 0xFF, 56);
-const QColor kSmearTint(0xFF, 0x50, 0x00, 110);
+const QColor kStretchTint(0x30, 0x90, 0xFF, 40);
+const QColor kSmearTint(0xFF, 0x50, 0x00, 72);
 
 bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -138,17 +138,18 @@ void CWndCand::showEvent(QShowEvent* event) {
 void CWndCand::Render() {
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
     preview_ = QImage();
+    previewSize_ = QSize(0, 0);
     selected_ = RECT{0, 0, 0, 0};
     if (!skin || !skin->GetCandidateWin()) return;
-    const SIZE size = vertical_ ? skin->GetCandidatePreviewSizeV() : skin->GetCandidatePreviewSizeH();
     if (HBITMAP bitmap = vertical_ ? skin->RenderCandidateV() : skin->RenderCandidateH()) {
         preview_ = ImageFromBitmap(bitmap);
         DeleteObject(bitmap);
     }
-    if (preview_.isNull() && size.cx > 0 && size.cy > 0) {
-        preview_ = QImage(int(size.cx), int(size.cy), QImage::Format_ARGB32_Premultiplied);
-        preview_.fill(Qt::transparent);
-    }
+    // A window too large to render still takes its place (and its scroll range) in the panel.
+    const SIZE size = preview_.isNull()
+                          ? (vertical_ ? skin->GetCandidatePreviewSizeV() : skin->GetCandidatePreviewSizeH())
+                          : SIZE{preview_.width(), preview_.height()};
+    previewSize_ = QSize(std::max<int>(size.cx, 0), std::max<int>(size.cy, 0));
     if (uifw::CKXFrame* frame = SelectedFrame()) {
         BOOL unseen = FALSE;
         frame->GetUnseen(&unseen);
@@ -165,10 +166,9 @@ void CWndCand::OnRelayout() {
         Render();
         dirty_ = false;
     }
-    const QSize size = preview_.size();
-    const QRect content =
-        PlaceContent(QRect(0, 0, size.width() + 2 * kMarginAround, size.height() + 2 * kMarginAround));
-    previewRect_ = PlacedInside(content, size);
+    const QRect content = PlaceContent(
+        QRect(0, 0, previewSize_.width() + 2 * kMarginAround, previewSize_.height() + 2 * kMarginAround));
+    previewRect_ = PlacedInside(content, previewSize_);
     update();
 }
 

@@ -69,6 +69,7 @@ private:
     bool pageButtonMode_ = false;
     bool dirty_ = true;
     QImage preview_;
+    QSize previewSize_{0, 0};
     QRect previewRect_;
     RECT selected_{0, 0, 0, 0};
     int dragMode_ = candedit::kDragNone;

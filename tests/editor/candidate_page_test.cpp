@@ -159,6 +159,7 @@ private slots:
     void stretchEditorDragsChangeTheSavedAreaAndThePreview();
     void stretchEditorZoomsWithSharpPixelsAndTintsBands();
     void reloadSwitchesTheOrientation();
+    void showingThePagesWritesNothing();
 
 private:
     CMainFrame* StartFrame();
@@ -669,6 +670,35 @@ void CandidatePageTest::reloadSwitchesTheOrientation() {
     QCOMPARE(h->PreviewPanel()->Vertical(), false);
     QCOMPARE(v->PreviewPanel()->Vertical(), true);
     QCOMPARE(v->findChild<CSpinEdit*>(QStringLiteral("splitLeftEdit"))->StepHigh(), 200);
+}
+
+void CandidatePageTest::showingThePagesWritesNothing() {
+    QVERIFY(StartFrame());
+    const QString before = Save(QStringLiteral("before.qsk"));
+    // Both pages shown in turn, the background and a button selected on each: nothing is written.
+    for (int tab : {3, 4, 3, 4}) {
+        CCandidatePage* page = ShowTab(tab);
+        QVERIFY(page);
+        QTreeWidget* tree = page->Tree();
+        tree->setCurrentItem(tree->findItems(QStringLiteral("搜索"), Qt::MatchExactly).value(0));
+        QVERIFY(editortest::DrainPostedEvents());
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(editortest::DrainPostedEvents());
+    }
+    QVERIFY(!frame_->IsModified());
+    QCOMPARE(frame_->UndoStack()->count(), 0);
+    const QString after = Save(QStringLiteral("after.qsk"));
+    QByteArray out;
+    QVERIFY(Run(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, zipfile
+a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+name = [n for n in a.namelist() if n.lower() == 'candidate.xml'][0]
+print('same' if a.read(name) == b.read(name) else 'differs')
+)"),
+                 before, after},
+                &out));
+    QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("same"));
 }
 
 ZUNO_QTEST_MAIN(CandidatePageTest)
