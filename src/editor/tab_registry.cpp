@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "editor/candidate_page.h"
+#include "editor/candidate_panels.h"
 #include "editor/font_page.h"
 #include "editor/font_panel.h"
 #include "editor/page.h"
@@ -32,10 +34,11 @@ protected:
 QWidget* MakeEmptyPanel(IContainer*, QWidget* parent) { return new CEmptyPanel(parent); }
 
 // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
-QWidget* MakeCandidateSplitter(IContainer*, QWidget* parent) {
+template <class Preview, class Stretch>
+QWidget* MakeCandidateSplitter(IContainer* container, QWidget* parent) {
     auto* splitter = new CSimpleSplitterWnd(2, 0, 0, 10, parent);
-    splitter->AddPane(0, new CEmptyPanel);
-    splitter->AddPane(1, new CEmptyPanel);
+    splitter->AddPane(0, new Preview(container));
+    splitter->AddPane(1, new Stretch(container));
     return splitter;
 }
 
@@ -60,9 +63,11 @@ const CTabRegistry& StandardTabs() {
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
          QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
         {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
-         QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
+         QStringLiteral("candHSplitter"), [] { return static_cast<CPage*>(new CPage4); },
+         MakeCandidateSplitter<CWndCandH, CCandHStretchWnd>, CTabRow::Leave::Keep},
         {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
-         QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
+         QStringLiteral("candVSplitter"), [] { return static_cast<CPage*>(new CPage5); },
+         MakeCandidateSplitter<CWndCandV, CCandVStretchWnd>, CTabRow::Leave::Keep},
         {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"),
          [] { return static_cast<CPage*>(new CPage7); },
          [](IContainer* container, QWidget* parent) -> QWidget* {
