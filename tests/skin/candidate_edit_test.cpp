@@ -269,9 +269,9 @@ TEST(CandidateEditTest, RunsMergeOnlyWithinOneRun) {
     uifw::CKXImage* picture = open.skin.GetCandidateWin()->GetOrientationBackground(false);
     ASSERT_NE(picture, nullptr);
     const uint64_t drag = NewRun();
-    auto first = MakeRun(MakeSetStretchArea(picture, RECT{24, 1, 125, 53}), drag);
-    auto second = MakeRun(MakeSetStretchArea(picture, RECT{25, 1, 125, 53}), drag);
-    auto otherDrag = MakeRun(MakeSetStretchArea(picture, RECT{26, 1, 125, 53}), NewRun());
+    auto first = MakeRun(MakeSetStretchArea(picture, RECT{24, 8, 125, 48}), drag);
+    auto second = MakeRun(MakeSetStretchArea(picture, RECT{25, 8, 125, 48}), drag);
+    auto otherDrag = MakeRun(MakeSetStretchArea(picture, RECT{26, 8, 125, 48}), NewRun());
     auto otherAttribute = MakeRun(MakeSetDrawStyle(picture, 2), drag);
     ASSERT_EQ(first->Apply(open.skin), S_OK);
     ASSERT_EQ(second->Apply(open.skin), S_OK);
@@ -280,7 +280,7 @@ TEST(CandidateEditTest, RunsMergeOnlyWithinOneRun) {
     EXPECT_FALSE(first->MergeWith(*otherAttribute));
     // The merged step reverts both moves at once.
     first->Revert(open.skin);
-    EXPECT_EQ(Attribute(picture, "stretchArea"), L"23,1,125,53");
+    EXPECT_EQ(Attribute(picture, "stretchArea"), L"23,8,125,48");
 }
 
 TEST(CandidateEditTest, DraggedButtonsGetAnOffsetOrAPosition) {
