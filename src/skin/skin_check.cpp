@@ -489,6 +489,8 @@ private:
     }
 
     void CheckUnreferenced() {
+        // Without both descriptions it is not known what the skin references.
+        if (!candidate_.parsed || !status_.parsed) return;
         static const wchar_t* const known[] = {L"skin.xml", L"candidate.xml", L"status.xml", L"ui.lua"};
         for (const std::wstring& entry : entries_) {
             const std::wstring lower = Lower(entry);
