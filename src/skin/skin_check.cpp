@@ -16,6 +16,8 @@
 #include "imaging/bitmap32.h"
 #include "imaging/picture_limits.h"
 #include "imaging/picture_loader.h"
+#include "package/format/guid_text.h"
+#include "package/format/skin_xml.h"
 #include "package/format/xml_text.h"
 #include "platform/win32/file.h"
 #include "platform/win32/format.h"
@@ -29,6 +31,7 @@
 #include "skin/stretch_band.h"
 #include "uifw/element_xml.h"
 #include "uifw/frame.h"
+#include "uifw/property_map.h"
 
 namespace skincheck {
 
@@ -106,7 +109,8 @@ bool ViewOf(HBITMAP bitmap, PixelView* view) {
 
 // One XML description of the package as read for the check.
 struct Description {
-    std::wstring entry;  // the entry's name in the package, "Candidate.xml"
+    std::wstring entry;   // the entry's name in the package, "Candidate.xml"
+    std::wstring window;  // the name of the window it describes, "CandidateWin"
     TiXmlDocument doc;
     bool parsed = false;
 };
@@ -134,13 +138,17 @@ struct PictureFile {
 
 class Checker {
 public:
-    explicit Checker(CSkin& skin) : skin_(skin) {}
+    Checker(CSkin& skin, CheckSource source) : skin_(skin), source_(source) {}
 
     std::vector<Finding> Run() {
         ListEntries();
         ReadSkinXml();
         candidate_.entry = ReadDescription(L"candidate.xml", "CandidateWin", &candidate_);
         status_.entry = ReadDescription(L"status.xml", "StatusWin", &status_);
+        if (source_ == CheckSource::Models) {
+            FromModel(skin_.GetCandidateWin(), &candidate_);
+            FromModel(skin_.GetStatusWin(), &status_);
+        }
         CollectPictures(candidate_);
         CollectPictures(status_);
         MeasureWindows();
@@ -154,10 +162,37 @@ public:
     }
 
 private:
-    void Add(Severity severity, const char* code, std::wstring file, std::wstring element, int line,
-             std::wstring message, std::wstring fix = {}) {
-        findings_.push_back(Finding{severity, code, std::move(file), std::move(element), line,
-                                    std::move(message), std::move(fix)});
+    Finding& Add(Severity severity, const char* code, std::wstring file, std::wstring element, int line,
+                 std::wstring message, std::wstring fix = {}) {
+        findings_.push_back(Finding{severity,
+                                    code,
+                                    std::move(file),
+                                    std::move(element),
+                                    line,
+                                    std::move(message),
+                                    std::move(fix),
+                                    {}});
+        return findings_.back();
+    }
+
+    // The description as Save would write it from the model, in place of the file read.
+    void FromModel(uifw::CKXElement* model, Description* d) {
+        if (!d->parsed || !model) return;
+        std::string xml;
+        if (FAILED(uifw::SaveElementTreeToString(model, &xml))) return;
+        d->parsed = SUCCEEDED(zuno::ParseXmlText(xml, &d->doc, nullptr, DescriptionLimits())) &&
+                    WindowElement(*d, win32::WideToUtf8(d->window).c_str()) != nullptr;
+    }
+
+    static FixAction SetAttribute(const PictureRef& ref, std::string attribute, std::wstring value) {
+        FixAction a;
+        a.kind = FixAction::Kind::SetAttribute;
+        a.window = ref.where->window;
+        a.owner = ref.owner ? Wide(ref.owner->Attribute("name")) : std::wstring();
+        a.property = ref.element.substr(ref.element.find(L'/') + 1);
+        a.attribute = std::move(attribute);
+        a.value = std::move(value);
+        return a;
     }
 
     // Every file of the working folder, by its name relative to the folder.
@@ -195,7 +230,10 @@ private:
     void ReadSkinXml() {
         const std::wstring entry = Actual(L"skin.xml");
         std::string bytes;
-        if (entry.empty() || !ReadEntry(entry, &bytes)) {
+        const bool read = !entry.empty() && ReadEntry(entry, &bytes);
+        // The editor's record is what Save writes (all but the version and the time it stamps then).
+        if (read && source_ == CheckSource::Models) bytes = BuildSkinXml(skin_.info);
+        if (!read) {
             Add(Severity::Error, code::kFileMissing, L"skin.xml", {}, 0,
                 L"包里没有 skin.xml：皮肤的名称、作者和标识都读不到");
             return;
@@ -212,10 +250,12 @@ private:
         const std::wstring id = guid ? Wide(guid->Attribute("value")) : std::wstring();
         if (!guid) {
             Add(Severity::Note, code::kGuidInvalid, entry, L"guid", root->Row(),
-                L"skin.xml 没有 guid：每次打开都会得到一个新的标识", L"生成新的标识");
+                L"skin.xml 没有 guid：每次打开都会得到一个新的标识", L"生成新的标识")
+                .action.kind = FixAction::Kind::RenewGuid;
         } else if (!IsGuidText(id)) {
             Add(Severity::Note, code::kGuidInvalid, entry, L"guid", guid->Row(),
-                L"guid “" + id + L"” 不是 8-4-4-4-12 位十六进制的标识", L"生成新的标识");
+                L"guid “" + id + L"” 不是 8-4-4-4-12 位十六进制的标识", L"生成新的标识")
+                .action.kind = FixAction::Kind::RenewGuid;
         }
         if (const TiXmlElement* version = root->FirstChildElement("version")) {
             const std::wstring value = Wide(version->Attribute("value"));
@@ -259,6 +299,7 @@ private:
             return entry;
         }
         out->parsed = true;
+        out->window = Wide(window);
         return entry;
     }
 
@@ -376,9 +417,7 @@ private:
         if (ref.where == &status_ && owner == L"StatusWin" && property == L"bkground") return statusSize_;
         if (ref.where == &candidate_ && owner == L"CandidateWin") {
             if (property == L"bkgroundH") return scaled(candidateSizeH_, candidateScale_);
-            if (property == L"bkgroundV" || property == L"bkground") {
-                return scaled(candidateSizeV_, candidateScale_);
-            }
+            if (property == L"bkgroundV") return scaled(candidateSizeV_, candidateScale_);
         }
         if (ref.owner && std::strcmp(ref.owner->Value(), "CKXButton") == 0) {
             RECT rect{};
@@ -406,7 +445,8 @@ private:
                 Add(Severity::Warning, code::kPictureCase, xml, ref.element, line,
                     L"图片 “" + shown + L"” 只有忽略大小写才找得到包里的 “" + f.actual +
                         L"”：Windows 上的输入法能用，区分大小写的程序找不到",
-                    L"引用改为 “\\" + f.actual + L"”");
+                    L"引用改为 “\\" + f.actual + L"”")
+                    .action = SetAttribute(ref, "file", L"\\" + f.actual);
             }
             if (!f.decoded) {
                 Add(Severity::Error, code::kPictureUndecodable, xml, ref.element, line,
@@ -428,6 +468,9 @@ private:
     }
 
     void CheckStretch(const PictureRef& ref, const PictureFile& f) {
+        // The candidate window draws the background of its orientation; "bkground" is replaced by it
+        // whenever the orientation is set, so it is never drawn as itself.
+        if (ref.where == &candidate_ && ref.element == L"CandidateWin/bkground") return;
         int style = 0;
         ref.image->QueryIntAttribute("drawStyle", &style);
         if (style < 1 || style > 4) return;
@@ -442,7 +485,8 @@ private:
                                    std::clamp<LONG>(area.right, 0, w), std::clamp<LONG>(area.bottom, 0, h)};
                 Add(Severity::Error, code::kStretchOutside, xml, ref.element, line,
                     L"拉伸区域 " + RectText(area) + win32::FormatWide(L" 超出图片 %d×%d", w, h),
-                    L"拉伸区域改为 " + RectText(clamped));
+                    L"拉伸区域改为 " + RectText(clamped))
+                    .action = SetAttribute(ref, "stretchArea", RectText(clamped));
                 return;
             }
             if (area.right <= area.left || area.bottom <= area.top) {
@@ -498,8 +542,7 @@ private:
             if (referenced_.count(lower)) continue;
             Add(Severity::Note, code::kUnreferencedEntry, entry, {}, 0,
                 win32::FormatWide(L"“%ls”（%llu 字节）没有任何元素引用", entry.c_str(),
-                                  static_cast<unsigned long long>(sizes_[entry])),
-                L"从包里删除 “" + entry + L"”");
+                                  static_cast<unsigned long long>(sizes_[entry])));
         }
     }
 
@@ -585,7 +628,10 @@ private:
                     win32::FormatWide(
                         L"%ls颜色 %ls 的不透明度是 %d：输入法按不透明画，其他程序会画得发淡或看不见",
                         role.label, ColourText(colour).c_str(), opacity),
-                    L"不透明度改为 255");
+                    L"不透明度改为 255")
+                    .action = FixAction{
+                    FixAction::Kind::SetAttribute,   L"CandidateWin", L"CandidateWin", {}, role.attribute,
+                    ColourText(colour | 0xFF000000u)};
             }
         }
 
@@ -732,6 +778,7 @@ private:
     }
 
     CSkin& skin_;
+    CheckSource source_;
     std::vector<Finding> findings_;
     std::vector<std::wstring> entries_;
     std::map<std::wstring, std::wstring> byLower_;
@@ -758,7 +805,7 @@ const char* SeverityName(Severity severity) {
     return "error";
 }
 
-std::vector<Finding> CheckSkin(CSkin& skin) { return Checker(skin).Run(); }
+std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source) { return Checker(skin, source).Run(); }
 
 std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& tempFolder) {
     CSkin skin;
@@ -770,9 +817,41 @@ std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& 
                         {},
                         0,
                         L"皮肤包打不开：不是 ZIP 或复合文档皮肤包，已损坏，或解包后超出大小限制",
+                        {},
                         {}}};
     }
     return CheckSkin(skin);
+}
+
+std::unique_ptr<skinedit::CSkinEdit> MakeFixEdit(CSkin& skin, const Finding& finding) {
+    const FixAction& a = finding.action;
+    const std::wstring label = L"修复 " + finding.fix;
+    if (a.kind == FixAction::Kind::RenewGuid) {
+        std::wstring id = CreateGuidString();
+        if (id.empty()) return nullptr;
+        return skinedit::MakeSetInfoField(SkinInfoField::Guid, std::move(id));
+    }
+    if (a.kind != FixAction::Kind::SetAttribute) return nullptr;
+    uifw::CKXElement* window = nullptr;
+    unsigned parts = skinedit::kPartNone;
+    if (a.window == L"StatusWin") {
+        window = skin.GetStatusWin();
+        parts = skinedit::kPartStatusBar;
+    } else if (a.window == L"CandidateWin") {
+        window = skin.GetCandidateWin();
+        parts = skinedit::kPartCandidate;
+    }
+    if (!window) return nullptr;
+    uifw::CKXElement* element = window;
+    if (a.owner != a.window && FAILED(window->FindElement(a.owner, &element))) return nullptr;
+    if (!a.property.empty()) {
+        uifw::PropertyMap map;
+        element->GetProperties(map);
+        const auto it = map.find(win32::WideToUtf8(a.property));
+        if (it == map.end() || it->second.element == nullptr) return nullptr;
+        element = it->second.element;
+    }
+    return skinedit::MakeSetAttribute(element, a.attribute, a.value, parts, label);
 }
 
 bool HasError(const std::vector<Finding>& findings) {

@@ -3,8 +3,11 @@
 // (entry, element, line), what is wrong in words with the values involved, and what a fix would change.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "skin/skin_edit.h"
 
 class CSkin;
 
@@ -38,6 +41,18 @@ inline constexpr char kGuidInvalid[] = "guid-invalid";
 inline constexpr char kVersionOverwritten[] = "version-overwritten";
 }  // namespace code
 
+// A fix as the editor applies it: one attribute of an element of a window model set to a value, or a new
+// skin identifier.
+struct FixAction {
+    enum class Kind { None, SetAttribute, RenewGuid };
+    Kind kind = Kind::None;
+    std::wstring window;    // "StatusWin" or "CandidateWin"
+    std::wstring owner;     // the named element: the window itself or one of its buttons
+    std::wstring property;  // the owner's picture ("normalImg") whose attribute is set; empty: the owner's
+    std::string attribute;  // "file", "stretchArea", "clrCand"
+    std::wstring value;
+};
+
 struct Finding {
     Severity severity = Severity::Error;
     std::string code;
@@ -51,19 +66,30 @@ struct Finding {
     std::wstring message;
     // What applying the fix changes, in words; empty when the finding has none.
     std::wstring fix;
+    FixAction action;
 };
 
 // "error", "warning", "note".
 const char* SeverityName(Severity severity);
 
+// Where the check reads the window descriptions and skin.xml: the files as they are in the working folder
+// (a package just opened: lines are the package's), or what Save would write from the skin as it is now
+// (the editor, where edits live in the models until saved). Files that are missing or unreadable are
+// reported from the working folder either way.
+enum class CheckSource { Files, Models };
+
 // Checks the skin open in `skin` (its working folder, its window models). Renders the previews, so the
 // models' orientation and layout are those of the last rendering afterwards.
-std::vector<Finding> CheckSkin(CSkin& skin);
+std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source = CheckSource::Files);
 
 // Opens the package as the editor opens it (same limits), in a working folder below `tempFolder` (the
 // temporary folder when empty), checks it and closes it again. A package that does not open gives one
 // finding, kPackageUnreadable.
 std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& tempFolder = {});
+
+// The edit that applies `finding`'s fix to the open skin (one undoable step named "修复 …"); none when the
+// finding has no fix or its element is no longer in the skin.
+std::unique_ptr<skinedit::CSkinEdit> MakeFixEdit(CSkin& skin, const Finding& finding);
 
 // True when `findings` hold an error.
 bool HasError(const std::vector<Finding>& findings);

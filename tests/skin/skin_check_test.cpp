@@ -12,6 +12,7 @@
 
 #include "open_skin.h"
 #include "platform/win32/text.h"
+#include "preview/candidate_win.h"
 #include "skin/stretch_band.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,59 @@ TEST(SkinCheck, DefaultSkinHasNoErrorAndOnlyItsLetterCaseReference) {
     EXPECT_EQ(serious[0].element, L"BtnSkinBox/overImg");
     EXPECT_GT(serious[0].line, 0);
     EXPECT_EQ(serious[0].fix, L"引用改为 “\\skinbox_hover.png”");
+}
+
+std::vector<Finding> WithCode(const std::vector<Finding>& findings, const std::string& code) {
+    std::vector<Finding> out;
+    for (const Finding& f : findings) {
+        if (f.code == code) out.push_back(f);
+    }
+    return out;
+}
+
+TEST(SkinCheck, TheEditorsCheckSeesEditsAndItsFixesAreUndoableEdits) {
+    skintest::OpenSkin open;
+    CSkin& skin = open.skin;
+    using skincheck::CheckSource;
+
+    // The letter-case reference: its fix names the entry as it is, and undoing it brings the finding back.
+    std::vector<Finding> found = WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "picture-case");
+    ASSERT_EQ(found.size(), 1u);
+    std::unique_ptr<skinedit::CSkinEdit> fix = skincheck::MakeFixEdit(skin, found[0]);
+    ASSERT_TRUE(fix);
+    EXPECT_EQ(fix->Label(), L"修复 引用改为 “\\skinbox_hover.png”");
+    EXPECT_EQ(fix->Parts(), unsigned{skinedit::kPartStatusBar});
+    ASSERT_EQ(fix->Apply(skin), S_OK);
+    EXPECT_TRUE(WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "picture-case").empty());
+    // The files say it until the skin is saved.
+    EXPECT_EQ(WithCode(skincheck::CheckSkin(skin, CheckSource::Files), "picture-case").size(), 1u);
+    ASSERT_EQ(fix->Revert(skin), S_OK);
+    EXPECT_EQ(WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "picture-case").size(), 1u);
+
+    // An edit lives in the model until saved: the editor's check sees it, the files do not say it yet.
+    const std::unique_ptr<skinedit::CSkinEdit> fade = skinedit::MakeSetAttribute(
+        skin.GetCandidateWin(), "clrCand", L"31,35,41,100", skinedit::kPartCandidate, L"修改颜色");
+    ASSERT_EQ(fade->Apply(skin), S_OK);
+    found = WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "translucent-text");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].element, L"clrCand");
+    fix = skincheck::MakeFixEdit(skin, found[0]);
+    ASSERT_TRUE(fix);
+    ASSERT_EQ(fix->Apply(skin), S_OK);
+    EXPECT_TRUE(WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "translucent-text").empty());
+
+    // A broken identifier gets a new one.
+    skin.info.guid = L"not-a-guid";
+    found = WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "guid-invalid");
+    ASSERT_EQ(found.size(), 1u);
+    fix = skincheck::MakeFixEdit(skin, found[0]);
+    ASSERT_TRUE(fix);
+    ASSERT_EQ(fix->Apply(skin), S_OK);
+    EXPECT_EQ(skin.info.guid.size(), 36u);
+    EXPECT_TRUE(WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "guid-invalid").empty());
+
+    // Findings without a fix give no edit.
+    EXPECT_FALSE(skincheck::MakeFixEdit(skin, Finding{}));
 }
 
 class SkinCheckPackages : public ::testing::Test {
@@ -148,6 +202,15 @@ TEST_F(SkinCheckPackages, FixesSayWhatTheyChange) {
     const std::vector<Finding> translucent = Check("translucent-text");
     ASSERT_EQ(translucent.size(), 1u);
     EXPECT_EQ(translucent[0].fix, L"不透明度改为 255");
+    // Applied in an open skin, the stretch area fix clears the finding.
+    CSkin skin;
+    skin.SetTempFolder(temp_.WPath());
+    ASSERT_EQ(skin.Open((folder_->Path() / "packages" / "stretch-outside.qsk").wstring()), S_OK);
+    const std::unique_ptr<skinedit::CSkinEdit> fix = skincheck::MakeFixEdit(skin, outside[0]);
+    ASSERT_TRUE(fix);
+    ASSERT_EQ(fix->Apply(skin), S_OK);
+    const std::vector<Finding> after = skincheck::CheckSkin(skin, skincheck::CheckSource::Models);
+    EXPECT_TRUE(after.empty()) << Describe(after);
     // A button outside its window has no one right place: no fix is offered.
     const std::vector<Finding> button = Check("button-outside");
     ASSERT_EQ(button.size(), 1u);
