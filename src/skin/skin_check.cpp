@@ -140,10 +140,14 @@ class Checker {
 public:
     Checker(CSkin& skin, CheckSource source) : skin_(skin), source_(source) {}
 
-    std::vector<Finding> Run() {
+    std::vector<Finding> Run(unsigned parts) {
+        parts_ = parts;
         ListEntries();
+        tag_ = skinedit::kPartInfo;
         ReadSkinXml();
+        tag_ = skinedit::kPartCandidate;
         candidate_.entry = ReadDescription(L"candidate.xml", "CandidateWin", &candidate_);
+        tag_ = skinedit::kPartStatusBar;
         status_.entry = ReadDescription(L"status.xml", "StatusWin", &status_);
         if (source_ == CheckSource::Models) {
             FromModel(skin_.GetCandidateWin(), &candidate_);
@@ -153,9 +157,14 @@ public:
         CollectPictures(status_);
         MeasureWindows();
         CheckPictures();
+        tag_ = skinedit::kPartStatusBar | skinedit::kPartCandidate;
         CheckUnreferenced();
-        CheckStatusBounds();
-        CheckCandidate();
+        tag_ = skinedit::kPartStatusBar;
+        if (parts_ & tag_) CheckStatusBounds();
+        tag_ = skinedit::kPartCandidate;
+        if (parts_ & tag_) CheckCandidate();
+        // What the parts asked for: the cheap checks above ran whole, their findings of other parts go.
+        std::erase_if(findings_, [&](const Finding& f) { return (f.parts & parts_) == 0; });
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const Finding& a, const Finding& b) { return a.severity < b.severity; });
         return std::move(findings_);
@@ -171,7 +180,8 @@ private:
                                     line,
                                     std::move(message),
                                     std::move(fix),
-                                    {}});
+                                    {},
+                                    tag_});
         return findings_.back();
     }
 
@@ -432,6 +442,9 @@ private:
         std::set<std::wstring> budgetReported;
         for (const PictureRef& ref : pictures_) {
             referenced_.insert(Lower(ref.entry));
+            tag_ = ref.where == &status_ ? skinedit::kPartStatusBar : skinedit::kPartCandidate;
+            // Pictures are decoded only for the parts asked for.
+            if ((parts_ & tag_) == 0) continue;
             const std::wstring& xml = ref.where->entry;
             const int line = ref.image->Row();
             const std::wstring shown = Wide(ref.image->Attribute("file"));
@@ -779,6 +792,8 @@ private:
 
     CSkin& skin_;
     CheckSource source_;
+    unsigned parts_ = skinedit::kPartAll;
+    unsigned tag_ = skinedit::kPartNone;  // the part the findings being made belong to
     std::vector<Finding> findings_;
     std::vector<std::wstring> entries_;
     std::map<std::wstring, std::wstring> byLower_;
@@ -805,7 +820,9 @@ const char* SeverityName(Severity severity) {
     return "error";
 }
 
-std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source) { return Checker(skin, source).Run(); }
+std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source, unsigned parts) {
+    return Checker(skin, source).Run(parts);
+}
 
 std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& tempFolder) {
     CSkin skin;
@@ -818,7 +835,8 @@ std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& 
                         0,
                         L"皮肤包打不开：不是 ZIP 或复合文档皮肤包，已损坏，或解包后超出大小限制",
                         {},
-                        {}}};
+                        {},
+                        skinedit::kPartAll}};
     }
     return CheckSkin(skin);
 }

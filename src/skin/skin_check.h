@@ -67,6 +67,9 @@ struct Finding {
     // What applying the fix changes, in words; empty when the finding has none.
     std::wstring fix;
     FixAction action;
+    // The parts of the skin (skinedit::SkinPart) whose check made the finding: skin.xml's the information
+    // record, a window description's its window, the package's entries both windows.
+    unsigned parts = skinedit::kPartAll;
 };
 
 // "error", "warning", "note".
@@ -80,7 +83,10 @@ enum class CheckSource { Files, Models };
 
 // Checks the skin open in `skin` (its working folder, its window models). Renders the previews, so the
 // models' orientation and layout are those of the last rendering afterwards.
-std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source = CheckSource::Files);
+// With `parts`, only the findings of those parts are made (and only their pictures decoded and their windows
+// rendered): after an edit, the findings of the parts it did not touch stay as they were.
+std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source = CheckSource::Files,
+                               unsigned parts = skinedit::kPartAll);
 
 // Opens the package as the editor opens it (same limits), in a working folder below `tempFolder` (the
 // temporary folder when empty), checks it and closes it again. A package that does not open gives one

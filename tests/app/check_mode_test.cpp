@@ -50,21 +50,29 @@ TEST(CheckArguments, ParsesPackagesAndFormatAndRefusesTheRest) {
     }
 }
 
+skincheck::Finding MakeFinding(skincheck::Severity severity, const char* code, const wchar_t* file,
+                               const wchar_t* element, int line, const wchar_t* message, const wchar_t* fix) {
+    skincheck::Finding f;
+    f.severity = severity;
+    f.code = code;
+    f.file = file;
+    f.element = element;
+    f.line = line;
+    f.message = message;
+    f.fix = fix;
+    return f;
+}
+
 TEST(CheckOutput, TextLinesNameThePlaceLikeACompiler) {
     using skincheck::Finding;
     using skincheck::Severity;
     const std::vector<Finding> findings = {
-        {Severity::Error,
-         "picture-missing",
-         L"Status.xml",
-         L"BtnHalf/normalImg",
-         26,
-         L"图片 “\\x.png” 不在包里",
-         {}},
-        {Severity::Warning, "translucent-text", L"Candidate.xml", L"clrCand", 3, L"半透明",
-         L"不透明度改为 255"},
-        {Severity::Note, "unreferenced-entry", L"left.png", L"", 0, L"没有引用", {}},
-        {Severity::Error, "package-unreadable", L"", L"", 0, L"打不开", {}},
+        MakeFinding(Severity::Error, "picture-missing", L"Status.xml", L"BtnHalf/normalImg", 26,
+                    L"图片 “\\x.png” 不在包里", L""),
+        MakeFinding(Severity::Warning, "translucent-text", L"Candidate.xml", L"clrCand", 3, L"半透明",
+                    L"不透明度改为 255"),
+        MakeFinding(Severity::Note, "unreferenced-entry", L"left.png", L"", 0, L"没有引用", L""),
+        MakeFinding(Severity::Error, "package-unreadable", L"", L"", 0, L"打不开", L""),
     };
     EXPECT_EQ(
         FormatCheckText("skins/a.qsk", findings),
@@ -78,8 +86,9 @@ TEST(CheckOutput, JsonEscapesTextAndCountsBySeverity) {
     using skincheck::Finding;
     using skincheck::Severity;
     const std::vector<std::vector<Finding>> findings = {
-        {{Severity::Error, "file-unreadable", L"a\"b\\c.xml", L"", 4, L"line\nbreak\ttab\x01", {}},
-         {Severity::Note, "guid-invalid", L"skin.xml", L"guid", 2, L"标识", L"生成新的标识"}},
+        {MakeFinding(Severity::Error, "file-unreadable", L"a\"b\\c.xml", L"", 4, L"line\nbreak\ttab\x01",
+                     L""),
+         MakeFinding(Severity::Note, "guid-invalid", L"skin.xml", L"guid", 2, L"标识", L"生成新的标识")},
         {},
     };
     const std::string json = FormatCheckJson({"one.qsk", "two\".qsk"}, findings);

@@ -89,10 +89,13 @@ TEST(SkinCheck, TheEditorsCheckSeesEditsAndItsFixesAreUndoableEdits) {
     ASSERT_EQ(fix->Apply(skin), S_OK);
     EXPECT_TRUE(WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "translucent-text").empty());
 
-    // A broken identifier gets a new one.
+    // A broken identifier gets a new one. A check of the information record alone finds only it.
     skin.info.guid = L"not-a-guid";
-    found = WithCode(skincheck::CheckSkin(skin, CheckSource::Models), "guid-invalid");
-    ASSERT_EQ(found.size(), 1u);
+    const std::vector<Finding> info = skincheck::CheckSkin(skin, CheckSource::Models, skinedit::kPartInfo);
+    for (const Finding& f : info) EXPECT_EQ(f.parts, unsigned{skinedit::kPartInfo}) << Describe(info);
+    found = WithCode(info, "guid-invalid");
+    ASSERT_EQ(found.size(), 1u) << Describe(info);
+    EXPECT_EQ(info.size(), 2u) << Describe(info);  // and the version Save replaces
     fix = skincheck::MakeFixEdit(skin, found[0]);
     ASSERT_TRUE(fix);
     ASSERT_EQ(fix->Apply(skin), S_OK);
