@@ -139,6 +139,12 @@ def main():
     variant('guid-invalid',
             lambda f: replace(f, 'skin.xml', 'value="5B0F3E2A-9C4D-4A71-8E26-3D91C7A0B845"',
                               'value="5B0F3E2A-9C4D-4A71-8E26"'))
+    # Three problems at once, for looking at the editor's 检查 dock.
+    def three(f):
+        replace(f, 'Status.xml', '\\half_normal.png', '\\no_such_picture.png')
+        replace(f, 'Status.xml', 'name="BtnSetting" rect="126,3,146,23"', 'name="BtnSetting" rect="160,3,180,23"')
+        replace(f, 'Candidate.xml', 'clrHilightCand="47,111,235,255"', 'clrHilightCand="47,111,235,120"')
+    variant('three-problems', three)
     variant('version-overwritten',
             lambda f: replace(f, 'skin.xml', '<version value="2.0.0.1" />', '<version value="3.0.0.1" />'))
 
