@@ -20,7 +20,9 @@
 #include "editor/view_right.h"
 #include "editor_test_main.h"
 #include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/skin.h"
+#include "uifw/frame.h"
 
 using namespace editor;
 
@@ -34,6 +36,7 @@ private slots:
     void cleanup();
     void missingPictureIsListedAndAClickSelectsItsTab();
     void aFixIsOneUndoStep();
+    void anEditChecksOnlyThePartsItTouched();
 
 private:
     CMainFrame* StartFrame(const QString& package);
@@ -150,6 +153,34 @@ void CheckDockTest::aFixIsOneUndoStep() {
     QCOMPARE(colour >> 24, 120u);
     QVERIFY(ItemWithCode(QStringLiteral("translucent-text")));
     QVERIFY(!frame->IsModified());
+}
+
+void CheckDockTest::anEditChecksOnlyThePartsItTouched() {
+    CMainFrame* frame = StartFrame(QStringLiteral("three-problems.qsk"));
+    QVERIFY(frame);
+    frame->CheckDock()->show();
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(ItemWithCode(QStringLiteral("button-outside")));
+    QVERIFY(ItemWithCode(QStringLiteral("picture-missing")));
+    QVERIFY(ItemWithCode(QStringLiteral("translucent-text")));
+
+    // The button is put back inside behind the dock's back: an edit of the information record does not
+    // check the status bar again, so its finding stays ...
+    uifw::CKXElement* button = nullptr;
+    QCOMPARE(frame->GetSkin()->GetStatusWin()->FindElement(L"BtnSetting", &button), S_OK);
+    QCOMPARE(dynamic_cast<uifw::CKXFrame*>(button)->SetRect(RECT{126, 3, 146, 23}), S_OK);
+    QVERIFY(frame->PushEdit(skinedit::MakeSetInfoField(SkinInfoField::Name, L"三个问题")));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(ItemWithCode(QStringLiteral("button-outside")));
+    // ... and an edit of the status bar checks it again (and only it: the candidate window keeps its
+    // finding).
+    uifw::CKXElement* bar = frame->GetSkin()->GetStatusWin();
+    QVERIFY(frame->PushEdit(
+        skinedit::MakeSetAttribute(bar, "immovable", L"true", skinedit::kPartStatusBar, L"修改状态栏")));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!ItemWithCode(QStringLiteral("button-outside")));
+    QVERIFY(ItemWithCode(QStringLiteral("picture-missing")));
+    QVERIFY(ItemWithCode(QStringLiteral("translucent-text")));
 }
 
 }  // namespace
