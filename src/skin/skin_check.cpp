@@ -825,18 +825,26 @@ std::vector<Finding> CheckSkin(CSkin& skin, CheckSource source, unsigned parts) 
 }
 
 std::vector<Finding> CheckPackage(const std::wstring& path, const std::wstring& tempFolder) {
+    auto unreadable = [](std::wstring why) {
+        return std::vector<Finding>{Finding{Severity::Error,
+                                            code::kPackageUnreadable,
+                                            {},
+                                            {},
+                                            0,
+                                            L"皮肤包打不开：" + std::move(why),
+                                            {},
+                                            {},
+                                            skinedit::kPartAll}};
+    };
+    std::error_code ec;
+    const fs::file_status status = fs::status(win32::ToNativePath(path), ec);
+    if (!fs::exists(status)) return unreadable(L"文件不存在");
+    if (fs::is_directory(status)) return unreadable(L"这是一个文件夹，不是皮肤包");
+    if (!fs::is_regular_file(status)) return unreadable(L"不是普通文件");
     CSkin skin;
     if (!tempFolder.empty()) skin.SetTempFolder(tempFolder);
     if (FAILED(skin.Open(path))) {
-        return {Finding{Severity::Error,
-                        code::kPackageUnreadable,
-                        {},
-                        {},
-                        0,
-                        L"皮肤包打不开：不是 ZIP 或复合文档皮肤包，已损坏，或解包后超出大小限制",
-                        {},
-                        {},
-                        skinedit::kPartAll}};
+        return unreadable(L"不是 ZIP 或复合文档皮肤包，已损坏，或解包后超出大小限制");
     }
     return CheckSkin(skin);
 }

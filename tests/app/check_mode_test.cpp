@@ -203,15 +203,20 @@ TEST_F(CheckCommand, BadFixturesGiveTheirCodesAndStayAsTheyWere) {
         {fixtures / "storage" / "zipslip.zip", "error[package-unreadable]"},
         {fixtures / "storage" / "doc.qsk", "error[file-missing]"},
         {fixtures / "skin" / "full.qsk", "error[file-missing]"},
+        {scratch_.Path() / "missing.qsk", "error[package-unreadable]: 皮肤包打不开：文件不存在"},
+        {scratch_.Path(), "error[package-unreadable]: 皮肤包打不开：这是一个文件夹，不是皮肤包"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.package.string());
-        const std::string before = testsupport::ReadFileBytes(c.package);
+        const bool file = fs::is_regular_file(c.package);
+        const std::string before = file ? testsupport::ReadFileBytes(c.package) : "";
         const testsupport::ShellResult r = Run(ShellQuote(c.package.string()));
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_NE(r.out.find(c.code), std::string::npos) << r.out;
         // Checking reads: a compound document is not converted, nothing is written.
-        EXPECT_EQ(testsupport::ReadFileBytes(c.package), before);
+        if (file) {
+            EXPECT_EQ(testsupport::ReadFileBytes(c.package), before);
+        }
     }
 }
 
