@@ -638,9 +638,9 @@ private:
             const int opacity = static_cast<int>(colour >> 24);
             if (opacity != 255) {
                 Add(Severity::Warning, code::kTranslucentText, xml, Wide(role.attribute), windowLine,
-                    win32::FormatWide(
-                        L"%ls颜色 %ls 的不透明度是 %d：输入法按不透明画，其他程序会画得发淡或看不见",
-                        role.label, ColourText(colour).c_str(), opacity),
+                    win32::FormatWide(L"%ls颜色 %ls 的不透明度是 %d，不是 "
+                                      L"255：文字画得多淡取决于绘制它的程序，可能发淡或看不见",
+                                      role.label, ColourText(colour).c_str(), opacity),
                     L"不透明度改为 255")
                     .action = FixAction{
                     FixAction::Kind::SetAttribute,   L"CandidateWin", L"CandidateWin", {}, role.attribute,
