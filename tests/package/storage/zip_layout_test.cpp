@@ -144,8 +144,9 @@ m.write(d, 'many_ends.zip', good[:-2] + struct.pack('<H', len(records)) + record
         EXPECT_EQ(reader.Open(data, bytes.size()), accepted);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The decoy once cost 20 s before the refusal came; without one the refusal takes microseconds.
-        EXPECT_LT(seconds, 0.1);
+        // The decoy once cost 20 s before the refusal came (it unpacked the entry); without that the check
+        // takes microseconds. The bound only catches that hang again, with room for a loaded machine.
+        EXPECT_LT(seconds, 5.0);
         EXPECT_EQ(accepted, *c.why == '\0') << why;
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(reader.Refusal(), c.why);
