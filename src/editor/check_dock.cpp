@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -83,6 +84,12 @@ CCheckDock::CCheckDock(IContainer* container, CViewRight* panel, QWidget* parent
 
 void CCheckDock::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
+    // Shown the first time, the dock takes a height of its own, not whatever the layout has left.
+    if (!sized_) {
+        sized_ = true;
+        if (auto* window = qobject_cast<QMainWindow*>(parentWidget()))
+            window->resizeDocks({this}, {kFirstHeight}, Qt::Vertical);
+    }
     if (stale_) Refresh();
 }
 

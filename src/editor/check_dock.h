@@ -20,6 +20,9 @@ class CViewRight;
 class CCheckDock : public QDockWidget {
     Q_OBJECT
 public:
+    // The dock's height when it is first shown below the main window's panes.
+    static constexpr int kFirstHeight = 200;
+
     CCheckDock(IContainer* container, CViewRight* panel, QWidget* parent = nullptr);
 
     // Checks the parts of the open skin again (skinedit::SkinPart) and keeps the findings of the others.
@@ -49,6 +52,7 @@ private:
     QLabel* summary_;
     std::vector<skincheck::Finding> findings_;
     bool stale_ = true;
+    bool sized_ = false;
 };
 
 }  // namespace editor
