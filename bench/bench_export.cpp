@@ -2,7 +2,8 @@
 // (`zuno-skin-editor -E skin.qsk -D out.png -S 300,200`), against the floor of the same work done with
 // plain libraries inside this process: reading the package with libzip, decoding every PNG it holds with
 // libpng and encoding one PNG of the export's output size. The start-up share is the run on a package
-// without skin.xml, which stops right after start-up and the package check.
+// without skin.xml, which stops right after start-up and the package check. The skin check of the package
+// (`--check`) is measured against the export.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
@@ -102,6 +103,15 @@ void BM_ExportProcess(benchmark::State& state) {
     }
 }
 
+// The skin check of the same package as a process (`zuno-skin-editor --check`): it should cost about one
+// export.
+void BM_CheckProcess(benchmark::State& state) {
+    const std::vector<std::string> args = {"--check", g_work->package.string()};
+    for (auto _ : state) {
+        if (RunProgram(args) != 0) state.SkipWithError("the check failed or found an error");
+    }
+}
+
 void BM_StartupProcess(benchmark::State& state) {
     const std::vector<std::string> args = {"-E", g_work->noHeader.string(), "-D",
                                            (g_work->root / "none.png").string()};
@@ -170,6 +180,7 @@ void BM_Floor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExportProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CheckProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_StartupProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ExportInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Floor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -223,6 +234,12 @@ int main(int argc, char** argv) {
                 "RATIO export_startup_vs_floor %.3f (the same program run on a package without "
                 "skin.xml, against the same floor)\n",
                 startup / floor);
+            if (const double check = time("BM_CheckProcess"); check > 0) {
+                std::printf(
+                    "RATIO check_vs_export %.3f (zuno-skin-editor --check default skin against the export "
+                    "above, both as processes)\n",
+                    check / exportTime);
+            }
         } else {
             status = 1;
         }

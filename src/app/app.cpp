@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/batch_mode.h"
+#include "app/check_mode.h"
 #include "app/command_line.h"
 #include "app/command_modes.h"
 #include "platform/log/log.h"
@@ -48,6 +49,8 @@ const char kUsage[] =
     "       zuno-skin-editor -E PACKAGE [OPTION...]    work on a skin package without a window\n"
     "       zuno-skin-editor --batch OUTDIR [-S WIDTH,HEIGHT | -T TYPE] [-Q] [-j N] PACKAGE...\n"
     "                                                  export many packages into one folder\n"
+    "       zuno-skin-editor --check [--format text|json] PACKAGE...\n"
+    "                                                  list what is wrong with skin packages\n"
     "\n"
     "  -E PACKAGE       the skin package (.qsk) to work on; an old compound-document package is\n"
     "                   converted to ZIP in place first\n"
@@ -68,6 +71,11 @@ const char kUsage[] =
     "                   One line per package on standard output, in order: \"ok PACKAGE\" or\n"
     "                   \"failed PACKAGE: REASON\". Exit status 0 when every package was exported,\n"
     "                   1 when any failed, 2 on a wrong command line\n"
+    "  --check          check each PACKAGE as the editor opens it and print one line per finding:\n"
+    "                   \"PACKAGE/ENTRY:LINE: error[CODE]: ELEMENT: MESSAGE\" (severities error,\n"
+    "                   warning, note), or with --format json one JSON document; a single - reads\n"
+    "                   the packages from standard input, one a line. Exit status 0 when no package\n"
+    "                   has an error, 1 when any has, 2 on a wrong command line\n"
     "  --help           print this text and exit\n"
     "  --version        print the program's version and exit\n";
 
@@ -112,6 +120,11 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         ~TextEngineScope() { FTEngine_Uninitialize(); }
     } textEngine;
 
+    if (!editor && args[1] == L"--check") {
+        std::vector<std::string> rest;
+        for (size_t i = 2; i < args.size(); ++i) rest.push_back(win32::WideToNativeBytes(args[i]));
+        return RunCheckCommand(rest);
+    }
     if (!editor) {
         // Headless: no window system is touched on this path.
         CommandLineOptions options;

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "editor/app_resources.h"
+#include "editor/check_dock.h"
 #include "editor/dialog_provider.h"
 #include "editor/editor_view.h"
 #include "editor/page.h"
@@ -158,6 +159,10 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent, const CTabRegis
     setCentralWidget(splitter_);
     view_->ShowPanel(0);
 
+    checkDock_ = new CCheckDock(this, right_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+    checkDock_->hide();
+
     CreateMenus();
     SetCurrentTab(0);
     UpdateActions();
@@ -220,6 +225,9 @@ void CMainFrame::CreateMenus() {
         view_->update();
         if (QWidget* panel = view_->GetPanel(view_->CurrentPanel())) panel->update();
     });
+    QAction* checkAction = checkDock_->toggleViewAction();
+    checkAction->setObjectName(QStringLiteral("checkAction"));
+    view->addAction(checkAction);
     // Choosing the scale does nothing (the item is there, enabled, as the editor always had it).
     view->addAction(QStringLiteral("预览图缩放比例"));
 
@@ -277,6 +285,7 @@ void CMainFrame::OnSkinEdited(unsigned parts) {
     // Each panel hears which parts changed: one that draws none of them keeps its pictures (the information
     // record is drawn by no preview).
     for (int i = 0; i < view_->PanelCount(); ++i) PostPanelSync(view_->GetPanel(i), static_cast<int>(parts));
+    checkDock_->Refresh(parts);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -316,6 +325,7 @@ void CMainFrame::ShowPanes() {
     LayoutPanes();
     UpdateActions();
     right_->ReloadAllPages();
+    checkDock_->Refresh();
     if (currentTab_ == 0) right_->Page(0)->setFocus();
     update();
 }

@@ -21,6 +21,7 @@ namespace editor {
 
 class CZUNOSkinEditorView;
 class CViewRight;
+class CCheckDock;
 
 class CMainFrame : public QMainWindow, public IContainer {
     Q_OBJECT
@@ -69,6 +70,8 @@ public:
     CZUNOSkinEditorView* View() const { return view_; }
     CViewRight* Panel() const { return right_; }
     QSplitter* Splitter() const { return splitter_; }
+    // The 检查 dock (查看 > 检查), hidden until asked for.
+    CCheckDock* CheckDock() const { return checkDock_; }
 
     static QString PackageFilter() { return QStringLiteral("Brimo输入法皮肤(*.qsk)"); }
     static QString WindowTitle() { return QStringLiteral("Brimo输入法皮肤编辑器"); }
@@ -126,6 +129,7 @@ private:
     QSplitter* splitter_ = nullptr;
     CZUNOSkinEditorView* view_ = nullptr;
     CViewRight* right_ = nullptr;
+    CCheckDock* checkDock_ = nullptr;
     QLabel* hint_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QUndoStack* undoStack_ = nullptr;

@@ -40,6 +40,13 @@ public:
     IContainer* Container() const { return container_; }
     // Called by the property panel when the selected tab changes, before the new page is shown.
     virtual void OnTabChanged() {}
+    // Asked by the 检查 dock after it selected this page's tab: select the element `name` (a button or window
+    // name, "BtnCn/normalImg" for a picture of one, or an attribute such as "clrCand") in the page's
+    // controls. False when the page has no such element.
+    virtual bool SelectElement(const QString& name) {
+        (void)name;
+        return false;
+    }
     // An edit of the skin was applied or reverted (through the undo stack); `parts` are the parts of the
     // skin it touched (skinedit::SkinPart). The page shows the model again; the frame refreshes the
     // panels itself.

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -260,4 +261,25 @@ HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* out, u
     out->width = canvasWidth;
     out->height = canvasHeight;
     return S_OK;
+}
+
+bool MeasureAnimatedPng(const BYTE* bytes, DWORD size, uint32_t* frameCount, uint64_t* totalPixels) {
+    if (!bytes || size <= 8 || !frameCount || !totalPixels || !HasPngSignature(bytes, size)) return false;
+    std::string ihdr, before;
+    bool animated = false;
+    uint32_t count = 0;
+    std::vector<FrameData> found;
+    Failure failure;
+    if (!Walk(bytes, size, &ihdr, &before, &animated, &count, &found, &failure) || !animated) return false;
+    const uint32_t canvasWidth = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()));
+    const uint32_t canvasHeight = Be32(reinterpret_cast<const uint8_t*>(ihdr.data()) + 4);
+    uint64_t pixels = 0;
+    const size_t known = std::min<size_t>(count, found.size());
+    for (size_t i = 0; i < known; ++i) {
+        const FrameControl& c = found[i].control;
+        pixels += c.present ? uint64_t{c.width} * c.height : uint64_t{canvasWidth} * canvasHeight;
+    }
+    *frameCount = count;
+    *totalPixels = pixels;
+    return true;
 }

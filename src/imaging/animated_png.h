@@ -40,3 +40,8 @@ struct AnimatedPngFrames {
 // first one fits. Both bounds are checked on the frame headers before any frame is decoded.
 HRESULT LoadAnimatedPng(const BYTE* bytes, DWORD size, AnimatedPngFrames* frames,
                         uint64_t pixelsLeft = UINT64_MAX);
+
+// What an animated PNG asks for, read from its chunk headers without decoding: its frame count and the
+// pixels of those frames together (the measure the kMaxAnimationPixels bound applies to). False for a
+// picture that is not an animated PNG or whose chunks do not walk.
+bool MeasureAnimatedPng(const BYTE* bytes, DWORD size, uint32_t* frameCount, uint64_t* totalPixels);
