@@ -108,9 +108,9 @@ def main():
                               'name="V_BtnLine" rect="0,0,1,1" margin="-6,0,12,0" '
                               'normalColor="225,229,235,255"'))
     variant('stretch-outside',
-            lambda f: replace(f, 'Status.xml', 'stretchArea="34,5,104,16"', 'stretchArea="34,5,190,16"'))
+            lambda f: replace(f, 'Status.xml', 'stretchArea="34,9,104,11"', 'stretchArea="34,9,190,11"'))
     variant('stretch-empty',
-            lambda f: replace(f, 'Status.xml', 'stretchArea="34,5,104,16"', 'stretchArea="34,5,34,16"'))
+            lambda f: replace(f, 'Status.xml', 'stretchArea="34,9,104,11"', 'stretchArea="34,9,34,11"'))
     variant('picture-case',
             lambda f: replace(f, 'Status.xml', '\\setting_down.png', '\\Setting_Down.png'))
     # The candidate window's background is white where the candidates are.

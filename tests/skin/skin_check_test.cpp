@@ -160,8 +160,8 @@ TEST_F(SkinCheckPackages, EachFaultGivesItsFindingOnceWithItsPlace) {
          L"设置按钮超出背景边界：画在 160,3,180,23，状态栏只有 173×28", nullptr},
         {"split-line-outside", Severity::Error, L"Candidate.xml", L"V_BtnLine", true, L"-6,", nullptr},
         {"stretch-outside", Severity::Error, L"Status.xml", L"StatusWin/bkground", true,
-         L"34,5,190,16 超出图片 173×28", nullptr},
-        {"stretch-empty", Severity::Error, L"Status.xml", L"StatusWin/bkground", true, L"34,5,34,16",
+         L"34,9,190,11 超出图片 173×28", nullptr},
+        {"stretch-empty", Severity::Error, L"Status.xml", L"StatusWin/bkground", true, L"34,9,34,11",
          nullptr},
         {"picture-case", Severity::Warning, L"Status.xml", L"BtnSetting/downImg", true, L"setting_down.png",
          nullptr},
@@ -170,7 +170,7 @@ TEST_F(SkinCheckPackages, EachFaultGivesItsFindingOnceWithItsPlace) {
          nullptr},
         {"font-missing", Severity::Warning, L"Candidate.xml", L"fontComp", true, L"No Such Face 7Q", nullptr},
         {"bad-band", Severity::Warning, L"Candidate.xml", L"CandidateWin/bkgroundH", true,
-         L"横向拉伸带 24,2,124,52", nullptr},
+         L"横向拉伸带 24,9,124,47", nullptr},
         {"picture-oversized", Severity::Warning, L"Status.xml", L"BtnCn/normalImg", true, L"64×64", nullptr},
         {"animation-budget", Severity::Warning, L"anim.png", L"BtnSCTC/normalImg", false,
          L"100 帧共 36000000 像素", nullptr},
@@ -201,7 +201,7 @@ TEST_F(SkinCheckPackages, EachFaultGivesItsFindingOnceWithItsPlace) {
 TEST_F(SkinCheckPackages, FixesSayWhatTheyChange) {
     const std::vector<Finding> outside = Check("stretch-outside");
     ASSERT_EQ(outside.size(), 1u);
-    EXPECT_EQ(outside[0].fix, L"拉伸区域改为 34,5,173,16");
+    EXPECT_EQ(outside[0].fix, L"拉伸区域改为 34,9,173,11");
     const std::vector<Finding> translucent = Check("translucent-text");
     ASSERT_EQ(translucent.size(), 1u);
     EXPECT_EQ(translucent[0].fix, L"不透明度改为 255");
