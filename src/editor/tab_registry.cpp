@@ -7,6 +7,8 @@
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_page.h"
 #include "editor/skin_info_panel.h"
+#include "editor/status_page.h"
+#include "editor/status_panel.h"
 
 namespace editor {
 
@@ -50,7 +52,9 @@ const CTabRegistry& StandardTabs() {
         {QStringLiteral("字体"), QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中"),
          QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
-         QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
+         QStringLiteral("statusPanel"), [] { return static_cast<CPage*>(new CPage3); },
+         [](IContainer* container, QWidget* parent) -> QWidget* { return new CWndStatus(container, parent); },
+         CTabRow::Leave::Keep},
         {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
          QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
         {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),

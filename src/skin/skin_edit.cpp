@@ -119,8 +119,9 @@ public:
             return true;
         }
         for (const AttributeValue& v : other->values_) {
-            auto same = std::find_if(values_.begin(), values_.end(),
-                                     [&](const AttributeValue& mine) { return mine.attribute == v.attribute; });
+            auto same = std::find_if(values_.begin(), values_.end(), [&](const AttributeValue& mine) {
+                return mine.attribute == v.attribute;
+            });
             if (same != values_.end()) values_.erase(same);
             values_.push_back(v);
         }
@@ -416,7 +417,9 @@ std::unique_ptr<CSkinEdit> MakeSequence(std::unique_ptr<CSkinEdit> first,
     return std::make_unique<CSequence>(std::move(first), std::move(then), std::move(label));
 }
 
-std::unique_ptr<CSkinEdit> MakeAddCustomButton() { return std::make_unique<CCustomButtonEdit>(true, nullptr); }
+std::unique_ptr<CSkinEdit> MakeAddCustomButton() {
+    return std::make_unique<CCustomButtonEdit>(true, nullptr);
+}
 
 std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button) {
     return std::make_unique<CCustomButtonEdit>(false, button);

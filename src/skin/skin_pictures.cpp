@@ -179,6 +179,7 @@ std::wstring CSkin::ButtonPictureTarget(uifw::CKXButton* button, int set, int st
     if (file.size() <= 3) return {};
     std::wstring buttonName;
     button->GetName(&buttonName);
-    const std::wstring safe = zuno::SafeRelativePath(ButtonPictureName(file, buttonName, set, state, 0, sourcePath));
+    const std::wstring safe =
+        zuno::SafeRelativePath(ButtonPictureName(file, buttonName, set, state, 0, sourcePath));
     return safe.empty() ? std::wstring() : L"\\" + safe;
 }

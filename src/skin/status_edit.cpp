@@ -36,15 +36,24 @@ POINT AlignmentOffsetFor(int type, SIZE size, const RECT& p, POINT at) {
     const LONG left = at.x - p.left;
     const LONG top = at.y - p.top;
     switch (type) {
-        case 1: return {centreX, top};
-        case 2: return {right, top};
-        case 3: return {right, centreY};
-        case 4: return {right, bottom};
-        case 5: return {centreX, bottom};
-        case 6: return {left, bottom};
-        case 7: return {left, centreY};
-        case 8: return {centreX, centreY};
-        default: return at;
+        case 1:
+            return {centreX, top};
+        case 2:
+            return {right, top};
+        case 3:
+            return {right, centreY};
+        case 4:
+            return {right, bottom};
+        case 5:
+            return {centreX, bottom};
+        case 6:
+            return {left, bottom};
+        case 7:
+            return {left, centreY};
+        case 8:
+            return {centreX, centreY};
+        default:
+            return at;
     }
 }
 
@@ -138,8 +147,9 @@ CoordinateTyping CheckCoordinateText(const std::wstring& text, const std::wstrin
     CoordinateTyping result;
     if (text.empty() || text == L"-" || text == lastAccepted) return result;
     const size_t digits = text[0] == L'-' ? 1 : 0;
-    const bool integer = text.size() > digits && std::all_of(text.begin() + static_cast<long>(digits), text.end(),
-                                                             [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const bool integer =
+        text.size() > digits && std::all_of(text.begin() + static_cast<long>(digits), text.end(),
+                                            [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     if (!integer) {
         result.action = CoordinateTyping::Reject;
         result.text = lastAccepted;
@@ -148,8 +158,10 @@ CoordinateTyping CheckCoordinateText(const std::wstring& text, const std::wstrin
     // Any number of digits: what lies beyond the limit is the limit.
     const std::wstring magnitude = text.substr(digits);
     const size_t firstNonZero = magnitude.find_first_not_of(L'0');
-    const std::wstring significant = firstNonZero == std::wstring::npos ? L"" : magnitude.substr(firstNonZero);
-    long value = significant.size() > 9 ? static_cast<long>(limit) + 1 : std::wcstol(significant.c_str(), nullptr, 10);
+    const std::wstring significant =
+        firstNonZero == std::wstring::npos ? L"" : magnitude.substr(firstNonZero);
+    long value =
+        significant.size() > 9 ? static_cast<long>(limit) + 1 : std::wcstol(significant.c_str(), nullptr, 10);
     if (digits) value = -value;
     result.action = CoordinateTyping::Accept;
     result.value = static_cast<int>(std::clamp<long>(value, -limit, limit));
@@ -166,10 +178,22 @@ std::vector<BoundsTip> BoundsTipsOf(const std::wstring& buttonName) {
     const preview::ButtonEntry* entry = preview::FindButtonEntry(buttonName.c_str());
     if (entry == nullptr || !entry->statusBar) return tips;
     for (const preview::ButtonSetEntry& set : entry->sets) {
-        if (set.boundsTipKey != 0 && set.boundsTip != nullptr) tips.push_back({set.boundsTipKey, set.boundsTip});
+        if (set.boundsTipKey != 0 && set.boundsTip != nullptr)
+            tips.push_back({set.boundsTipKey, set.boundsTip});
     }
     std::sort(tips.begin(), tips.end(), [](const BoundsTip& a, const BoundsTip& b) { return a.key < b.key; });
     return tips;
+}
+
+std::vector<std::wstring> ClickEventChoices(const std::wstring& current) {
+    std::vector<std::wstring> choices;
+    for (const preview::ButtonEntry& entry : preview::ButtonCatalog()) {
+        if (entry.treeLabel != nullptr) choices.emplace_back(entry.name);
+    }
+    if (!current.empty() && std::find(choices.begin(), choices.end(), current) == choices.end())
+        choices.push_back(current);
+    std::sort(choices.begin(), choices.end());
+    return choices;
 }
 
 int HitTestSelection(const RECT& r, POINT p) {
@@ -184,12 +208,23 @@ int HitTestSelection(const RECT& r, POINT p) {
 RECT DragSelection(const RECT& r, int grip, int dx, int dy) {
     RECT out = r;
     switch (grip) {
-        case kGripMove: out = uifw::OffsetRectBy(r, dx, dy); break;
-        case kGripLeft: out.left = std::min<LONG>(r.left + dx, r.right - 1); break;
-        case kGripTop: out.top = std::min<LONG>(r.top + dy, r.bottom - 1); break;
-        case kGripRight: out.right = std::max<LONG>(r.right + dx, r.left + 1); break;
-        case kGripBottom: out.bottom = std::max<LONG>(r.bottom + dy, r.top + 1); break;
-        default: break;
+        case kGripMove:
+            out = uifw::OffsetRectBy(r, dx, dy);
+            break;
+        case kGripLeft:
+            out.left = std::min<LONG>(r.left + dx, r.right - 1);
+            break;
+        case kGripTop:
+            out.top = std::min<LONG>(r.top + dy, r.bottom - 1);
+            break;
+        case kGripRight:
+            out.right = std::max<LONG>(r.right + dx, r.left + 1);
+            break;
+        case kGripBottom:
+            out.bottom = std::max<LONG>(r.bottom + dy, r.top + 1);
+            break;
+        default:
+            break;
     }
     return out;
 }

@@ -54,7 +54,8 @@ struct CoordinateTyping {
     enum Action {
         // Empty, only "-", or the text last taken: nothing to do yet.
         Wait,
-        // An integer: `text` is what the field shows ("%d" of the value clamped to ±limit) and `value` is taken.
+        // An integer: `text` is what the field shows ("%d" of the value clamped to ±limit) and `value` is
+        // taken.
         Accept,
         // Anything else: "Enter an integer." and the last taken text goes back.
         Reject,
@@ -75,6 +76,11 @@ struct BoundsTip {
     std::wstring text;
 };
 std::vector<BoundsTip> BoundsTipsOf(const std::wstring& buttonName);
+
+// The click events a custom button may carry, sorted: the functions of the status bar's own buttons
+// (named after them, from the button catalog), and `current` (a value the skin carries) when it is none
+// of them, so that showing it never needs a substitute.
+std::vector<std::wstring> ClickEventChoices(const std::wstring& current);
 
 // The selection a preview panel shows and drags, in the panel's coordinates. What a point grabs: within
 // kHitBand pixels of the left edge's line (whatever the height), of the top's, the right's, the bottom's,

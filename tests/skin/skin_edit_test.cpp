@@ -343,8 +343,8 @@ TEST(SkinEditTest, SequencesAndMergeKeysMakeOneStep) {
     auto first = skinedit::MakeSetAttributes(cn, {{"autoAlign", L"true"}, {"autoAlignOffset", L"1,3"}},
                                              skinedit::kPartStatusBar, L"移动按钮", drag);
     ASSERT_EQ(first->Apply(t.skin), S_OK);
-    auto second =
-        skinedit::MakeSetAttributes(cn, {{"autoAlignOffset", L"2,3"}}, skinedit::kPartStatusBar, L"移动按钮", drag);
+    auto second = skinedit::MakeSetAttributes(cn, {{"autoAlignOffset", L"2,3"}}, skinedit::kPartStatusBar,
+                                              L"移动按钮", drag);
     ASSERT_EQ(second->Apply(t.skin), S_OK);
     EXPECT_TRUE(first->MergeWith(*second));
     auto other = skinedit::MakeSetAttributes(cn, {{"autoAlignOffset", L"9,3"}}, skinedit::kPartStatusBar,

@@ -42,9 +42,9 @@ TEST(StatusEditTest, DraggedOffsetsFollowTheAlignmentTable) {
         int type;
         POINT offset;
     } cases[] = {
-        {0, {10, 4}},     {1, {20 - 55, 2}},   {2, {-75, 2}},       {3, {-75, (10 + 8) / 2 - 17}},
-        {4, {-75, -18}},  {5, {-35, -18}},     {6, {5, -18}},       {7, {5, -8}},
-        {8, {-35, -8}},   {42, {10, 4}},
+        {0, {10, 4}},    {1, {20 - 55, 2}}, {2, {-75, 2}}, {3, {-75, (10 + 8) / 2 - 17}},
+        {4, {-75, -18}}, {5, {-35, -18}},   {6, {5, -18}}, {7, {5, -8}},
+        {8, {-35, -8}},  {42, {10, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -88,9 +88,9 @@ TEST(StatusEditTest, TypedCoordinatesAndAlignmentWriteOnlyWhatChanges) {
     EXPECT_EQ(TypedCoordinateChanges(cn, 30, 3),
               (std::vector<AttributeValue>{{"autoAlign", L"true"}, {"autoAlignOffset", L"30,3"}}));
     // Choosing "右中" keeps the shown coordinates as the offset from the new anchor.
-    EXPECT_EQ(AlignmentChanges(cn, 3), (std::vector<AttributeValue>{{"autoAlign", L"true"},
-                                                                    {"autoAlignType", L"3"},
-                                                                    {"autoAlignOffset", L"26,3"}}));
+    EXPECT_EQ(AlignmentChanges(cn, 3),
+              (std::vector<AttributeValue>{
+                  {"autoAlign", L"true"}, {"autoAlignType", L"3"}, {"autoAlignOffset", L"26,3"}}));
     cn->SetAutoAlign(TRUE);
     cn->SetAutoAlignOffset(-4, 0);
     EXPECT_EQ(ShownCoordinates(cn).x, -4);
@@ -168,9 +168,9 @@ TEST(StatusEditTest, SelectionGripsAndDrags) {
         POINT p;
         int grip;
     } cases[] = {
-        {{17, 200}, kGripLeft},  {{23, 20}, kGripLeft},     {{30, 7}, kGripTop},  {{-50, 13}, kGripTop},
-        {{43, 20}, kGripRight},  {{30, 33}, kGripBottom},   {{30, 20}, kGripMove}, {{10, 20}, kGripNone},
-        {{50, 50}, kGripNone},   {{16, 20}, kGripNone},
+        {{17, 200}, kGripLeft}, {{23, 20}, kGripLeft},   {{30, 7}, kGripTop},   {{-50, 13}, kGripTop},
+        {{43, 20}, kGripRight}, {{30, 33}, kGripBottom}, {{30, 20}, kGripMove}, {{10, 20}, kGripNone},
+        {{50, 50}, kGripNone},  {{16, 20}, kGripNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
@@ -185,4 +185,15 @@ TEST(StatusEditTest, SelectionGripsAndDrags) {
     EXPECT_TRUE(same(DragSelection(r, kGripRight, -50, 0), RECT{20, 10, 21, 30}));
     EXPECT_TRUE(same(DragSelection(r, kGripBottom, 9, 4), RECT{20, 10, 40, 34}));
     EXPECT_TRUE(same(DragSelection(r, kGripNone, 9, 4), r));
+}
+
+TEST(StatusEditTest, ClickEventsOfferTheBarsButtonsAndKeepTheSkinsValue) {
+    const std::vector<std::wstring> plain = ClickEventChoices(L"");
+    EXPECT_EQ(plain, (std::vector<std::wstring>{L"BtnCn", L"BtnHalf", L"BtnLogin", L"BtnSCTC", L"BtnSearch",
+                                                L"BtnSetting", L"BtnShuangPin", L"BtnSkinBox", L"BtnSoftkbd",
+                                                L"BtnSymbol"}));
+    EXPECT_EQ(ClickEventChoices(L"BtnHalf"), plain);
+    const std::vector<std::wstring> kept = ClickEventChoices(L"OpenHelp");
+    EXPECT_EQ(kept.size(), plain.size() + 1);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), L"OpenHelp"), kept.end());
 }
