@@ -312,10 +312,10 @@ void StatusPageTest::boundsTipsFollowTheDrawnRectangle() {
     QCOMPARE(Saved(L"BtnCn", "autoAlignOffset"), QStringLiteral("160,3"));
     Type(x, QStringLiteral("20"));
     QVERIFY(TipTexts().isEmpty());
-    // Undo brings the button back outside, and its tips with it.
+    // Undo brings the button back outside (the save between made the typing two steps), and its tips.
     Undo();
-    QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("<absent>"));
-    QVERIFY(TipTexts().isEmpty());
+    QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("160,3"));
+    QCOMPARE(TipTexts().size(), 3);
     Redo();
     QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("20,3"));
     QVERIFY(TipTexts().isEmpty());
