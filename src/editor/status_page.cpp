@@ -224,8 +224,11 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
 }
 
 void CPage3::BuildTree() {
+    // Only the groups and the custom buttons have check boxes.
+    const Qt::ItemFlags plain = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     auto* background = new QTreeWidgetItem(tree_, QStringList(QStringLiteral("背景")));
     background->setData(0, kBackgroundRole, true);
+    background->setFlags(plain);
     std::vector<const preview::ButtonEntry*> groups;
     for (const preview::ButtonEntry& entry : preview::ButtonCatalog()) {
         if (entry.treeLabel != nullptr) groups.push_back(&entry);
@@ -238,13 +241,14 @@ void CPage3::BuildTree() {
         auto* group = new QTreeWidgetItem(tree_, QStringList(QString::fromWCharArray(entry->treeLabel)));
         group->setData(0, kNameRole, QString::fromWCharArray(entry->name));
         group->setData(0, kKindRole, 1);
-        group->setFlags(group->flags() | Qt::ItemIsUserCheckable);
+        group->setFlags(plain | Qt::ItemIsUserCheckable);
         group->setCheckState(0, Qt::Unchecked);
         for (const preview::ButtonSetEntry& set : entry->sets) {
             if (!set.treeItem) continue;
             auto* child = new QTreeWidgetItem(group, QStringList(QString::fromWCharArray(set.label)));
             child->setData(0, kNameRole, QString::fromWCharArray(entry->name));
             child->setData(0, kKindRole, set.kind);
+            child->setFlags(plain);
         }
     }
 }
@@ -254,7 +258,7 @@ QTreeWidgetItem* CPage3::AddCustomItem(uifw::CKXButton* button) {
     item->setData(0, kNameRole, QStringLiteral("BtnUser"));
     item->setData(0, kKindRole, 1);
     item->setData(0, kFrameRole, QVariant::fromValue(reinterpret_cast<quintptr>(button)));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     const bool shown = !Unseen(button);
     item->setCheckState(0, shown ? Qt::Checked : Qt::Unchecked);
     item->setExpanded(shown);
