@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,6 +84,35 @@ std::vector<uifw::CKXButton*> CustomButtons(preview::CStatusWin* bar) {
     return buttons;
 }
 
+// An integer field with up and down arrows beside it: each press writes the field's value one up or down,
+// within min … max, as if it had been typed.
+QWidget* AttachSpin(QLineEdit* edit, const QString& name, int min, int max) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit);
+    auto* arrows = new QVBoxLayout;
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (const int step : {1, -1}) {
+        auto* button = new QToolButton;
+        button->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        button->setAccessibleName(step > 0 ? QStringLiteral("增加") : QStringLiteral("减少"));
+        button->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+        button->setAutoRepeat(true);
+        button->setFixedSize(16, 11);
+        button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button, &QToolButton::clicked, edit, [edit, step, min, max] {
+            const int value = std::clamp(edit->text().toInt() + step, min, max);
+            edit->setText(QString::number(value));
+        });
+        arrows->addWidget(button);
+    }
+    row->addLayout(arrows);
+    return box;
+}
+
 }  // namespace
 
 const std::array<CPage3::StateRow, 6>& CPage3::StateRows() {
@@ -124,7 +154,7 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
     widthEdit_->setObjectName(QStringLiteral("widthEdit"));
     heightEdit_ = new QLineEdit;
     heightEdit_->setObjectName(QStringLiteral("heightEdit"));
-    for (QLineEdit* e : {widthEdit_, heightEdit_}) e->setEnabled(false);
+
     for (QLineEdit* e :
          {static_cast<QLineEdit*>(xEdit_), static_cast<QLineEdit*>(yEdit_), widthEdit_, heightEdit_})
         e->setMaximumWidth(70);
@@ -133,18 +163,21 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
 
     auto* coordinates = new QGridLayout;
     coordinates->setHorizontalSpacing(8);
-    auto addField = [&](int row, int column, const char* label, QLineEdit* edit) {
+    auto addField = [&](int row, int column, const char* label, QLineEdit* edit, const char* spin, int min,
+                        int max) {
         auto* l = new QLabel(QString::fromUtf8(label));
         l->setBuddy(edit);
         coordinates->addWidget(l, row, column * 2, Qt::AlignRight);
-        coordinates->addWidget(edit, row, column * 2 + 1);
+        coordinates->addWidget(AttachSpin(edit, QString::fromLatin1(spin), min, max), row, column * 2 + 1);
     };
     coordinates->addWidget(alignLabel_, 0, 0, Qt::AlignRight);
     coordinates->addWidget(alignCombo_, 0, 1, 1, 3);
-    addField(1, 0, "x轴", xEdit_);
-    addField(1, 1, "y轴", yEdit_);
-    addField(2, 0, "宽度", widthEdit_);
-    addField(2, 1, "高度", heightEdit_);
+    addField(1, 0, "x轴", xEdit_, "xSpin", -skinedit::kCoordinateLimit, skinedit::kCoordinateLimit);
+    addField(1, 1, "y轴", yEdit_, "ySpin", -skinedit::kCoordinateLimit, skinedit::kCoordinateLimit);
+    addField(2, 0, "宽度", widthEdit_, "widthSpin", 0, skinedit::kCoordinateLimit);
+    addField(2, 1, "高度", heightEdit_, "heightSpin", 0, skinedit::kCoordinateLimit);
+    // Width and height are shown only.
+    for (QLineEdit* e : {widthEdit_, heightEdit_}) e->parentWidget()->setEnabled(false);
 
     backgroundRow_ = new QWidget;
     backgroundImage_ = new CImageStatic;
@@ -439,13 +472,13 @@ void CPage3::OnSync(int what) {
         x = y = QStringLiteral("0");
         w = QString::number(size.cx);
         h = QString::number(size.cy);
-        xEdit_->setEnabled(false);
-        yEdit_->setEnabled(false);
+        xEdit_->parentWidget()->setEnabled(false);
+        yEdit_->parentWidget()->setEnabled(false);
         uifw::CKXImage* picture = Skin()->GetBackgroundPicture(SkinBackground::StatusBar);
         backgroundImage_->SetImage(PictureImage(picture));
     } else if (uifw::CKXButton* frame = bar ? SelectedFrame() : nullptr) {
-        xEdit_->setEnabled(true);
-        yEdit_->setEnabled(true);
+        xEdit_->parentWidget()->setEnabled(true);
+        yEdit_->parentWidget()->setEnabled(true);
         const POINT shown = skinedit::ShownCoordinates(frame);
         const RECT r = frame->GetRectValue();
         x = QString::number(shown.x);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QtTest>
@@ -218,10 +219,22 @@ void StatusPageTest::coordinateFieldsWaitForADigitAndClamp() {
     Redo();
     QCOMPARE(x->text(), QStringLiteral("1000"));
     QCOMPARE(Saved(L"BtnCn", "autoAlignOffset"), QStringLiteral("1000,3"));
+    // The arrows beside the field step the value as if it were typed: two presses, one step (the save
+    // before starts a new one).
+    const int typed = frame_->UndoStack()->count();
+    auto* down = page_->findChild<QToolButton*>(QStringLiteral("xSpinDown"));
+    QVERIFY(down && down->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(x->text(), QStringLiteral("998"));
+    QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("998,3"));
+    QCOMPARE(frame_->UndoStack()->count(), typed + 1);
+    QVERIFY(!page_->findChild<QToolButton*>(QStringLiteral("widthSpinUp"))->isEnabled());
     // The y field takes its own step.
     Type(page_->findChild<QLineEdit*>(QStringLiteral("yEdit")), QStringLiteral("4"));
-    QCOMPARE(frame_->UndoStack()->count(), steps + 2);
-    QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("1000,4"));
+    QCOMPARE(frame_->UndoStack()->count(), typed + 2);
+    QCOMPARE(Attribute(Button(L"BtnCn"), "autoAlignOffset"), QStringLiteral("998,4"));
     QVERIFY(dialogs_.calls.filter(QStringLiteral("message")).isEmpty());
 }
 
