@@ -304,12 +304,20 @@ void StatusPageTest::aNormalPictureSizesTheButtonAHoverPictureDoesNot() {
     QCOMPARE(PanelPicture(), before);
     Redo();
     QCOMPARE(Saved(L"BtnCn", "rect"), QStringLiteral("26,3,56,23"));
-    // A cancelled chooser changes nothing.
+    // A cancelled chooser changes nothing; a double click on a state's picture asks too and selects its row.
     dialogs_.openAnswer.clear();
     const int steps = frame_->UndoStack()->count();
     QTest::mouseClick(page_->findChild<QPushButton*>(QStringLiteral("stateSetButton0")), Qt::LeftButton);
+    const int asked = int(dialogs_.calls.size());
+    QTest::mouseDClick(page_->findChild<CImageStatic*>(QStringLiteral("stateImage3")), Qt::LeftButton);
     QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(dialogs_.calls.size(), asked + 1);
+    QVERIFY(page_->findChild<QRadioButton*>(QStringLiteral("stateRadio3"))->isChecked());
     QCOMPARE(frame_->UndoStack()->count(), steps);
+    // The state rows show the button in their state: "禁止状态" differs from "标准状态" in the preview.
+    const QImage disabled = PanelPicture();
+    page_->findChild<QRadioButton*>(QStringLiteral("stateRadio0"))->setChecked(true);
+    QVERIFY(PanelPicture() != disabled);
 }
 
 void StatusPageTest::boundsTipsFollowTheDrawnRectangle() {
@@ -389,6 +397,12 @@ void StatusPageTest::customButtonsAndFixedButtons() {
     QCOMPARE(Attribute(custom, "clickEvent"), QStringLiteral("BtnHalf"));
     QCOMPARE(Saved(L"BtnUser", "clickEvent"), QStringLiteral("BtnHalf"));
     QCOMPARE(Saved(L"BtnUser", "autoAlign"), QStringLiteral("true"));
+    // An event the list does not offer, as a skin may carry it, is shown as it is.
+    custom->SetClickEvent(L"OpenHelp");
+    page_->Reload();
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(click->currentText(), QStringLiteral("OpenHelp"));
+    custom->SetClickEvent(L"BtnHalf");
     // Deleted, then undone: the same element comes back with its event.
     QTest::mouseClick(remove, Qt::LeftButton);
     QVERIFY(editortest::DrainPostedEvents());
