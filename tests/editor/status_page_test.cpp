@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -23,6 +24,7 @@
 #include "editor/status_panel.h"
 #include "editor/view_right.h"
 #include "editor_test_main.h"
+#include "platform/win32/file.h"
 #include "preview/status_win.h"
 #include "skin/skin.h"
 #include "uifw/button.h"
@@ -79,6 +81,7 @@ private slots:
     void draggingAnAlignedButtonStoresItsOffset();
     void arrowKeysMoveOnePixelAsOneStep();
     void aMouseDragMovesThePreviewByTheSamePixels();
+    void browsingThePageWritesNothing();
 
 private:
     bool Start();
@@ -523,6 +526,30 @@ void StatusPageTest::aMouseDragMovesThePreviewByTheSamePixels() {
     QVERIFY(after.copy(oldRect) != before.copy(oldRect));
     Undo();
     QCOMPARE(PanelPicture(), before);
+}
+
+void StatusPageTest::browsingThePageWritesNothing() {
+    QVERIFY(Start());
+    auto savedStatus = [this]() -> QByteArray {
+        if (!frame_->SaveTo(dir_->filePath(QStringLiteral("browse%1.qsk").arg(++saves_)))) return {};
+        QFile file(QString::fromStdString(win32::ToNativePath(frame_->GetSkin()->WorkingFolder())) +
+                   QStringLiteral("/Status.xml"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = savedStatus();
+    QVERIFY(!before.isEmpty());
+    // Every item selected, every state shown, the coordinate lines on and off: no step, the same file.
+    QTreeWidgetItemIterator it(page_->Tree());
+    for (; *it; ++it) {
+        page_->Tree()->setCurrentItem(*it);
+        QVERIFY(editortest::DrainPostedEvents());
+        for (int row = 0; row < 6; ++row)
+            page_->findChild<QRadioButton*>(QStringLiteral("stateRadio%1").arg(row))->setChecked(true);
+        QVERIFY(editortest::DrainPostedEvents());
+    }
+    QCOMPARE(frame_->UndoStack()->count(), 0);
+    QVERIFY(!frame_->IsModified());
+    QCOMPARE(savedStatus(), before);
 }
 
 ZUNO_QTEST_MAIN(StatusPageTest)
