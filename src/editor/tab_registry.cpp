@@ -2,7 +2,11 @@
 
 #include <QPainter>
 
+#include "editor/font_page.h"
+#include "editor/font_panel.h"
 #include "editor/page.h"
+#include "editor/rectify_page.h"
+#include "editor/rectify_view.h"
 #include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_page.h"
@@ -50,7 +54,11 @@ const CTabRegistry& StandardTabs() {
          },
          CTabRow::Leave::Stop},
         {QStringLiteral("字体"), QStringLiteral("预览区设置仅对预览效果有用，设置信息不会保存到皮肤中"),
-         QStringLiteral("fontPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
+         QStringLiteral("fontPanel"), [] { return static_cast<CPage*>(new CPage2); },
+         [](IContainer* container, QWidget* parent) -> QWidget* {
+             return new CWndSkinFont(container, parent);
+         },
+         CTabRow::Leave::Keep},
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
          QStringLiteral("statusPanel"), [] { return static_cast<CPage*>(new CPage3); },
          [](IContainer* container, QWidget* parent) -> QWidget* { return new CWndStatus(container, parent); },
@@ -59,8 +67,12 @@ const CTabRegistry& StandardTabs() {
          QStringLiteral("candHSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
         {QStringLiteral("竖排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
          QStringLiteral("candVSplitter"), MakeEmptyPage, MakeCandidateSplitter, CTabRow::Leave::Keep},
-        {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"), MakeEmptyPage,
-         MakeEmptyPanel, CTabRow::Leave::PostStop},
+        {QStringLiteral("检错"), QStringLiteral("就绪"), QStringLiteral("rectifyPanel"),
+         [] { return static_cast<CPage*>(new CPage7); },
+         [](IContainer* container, QWidget* parent) -> QWidget* {
+             return new CWndRectifyView(container, parent);
+         },
+         CTabRow::Leave::PostStop},
     };
     return tabs;
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "imaging/utility/hdc.h"
+#include "platform/win32/gdi_font.h"
+#include "platform/win32/kernel.h"
 #include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "preview/sample_texts.h"
@@ -74,6 +78,33 @@ const SceneContent* ContentOf(int scene) {
     }
 }
 
+// The rows give the candidate window content of their own in each orientation, and content enables or
+// disables the page buttons of the orientation shown. Those states are the window's attributes, saved with
+// the skin: a paint gives them back, so drawing the scenes changes nothing that other previews show or a
+// save writes.
+class CPageButtonStates {
+public:
+    explicit CPageButtonStates(CCandidateWin* window) {
+        if (!window) return;
+        for (const wchar_t* name : {L"H_BtnLeft", L"H_BtnRight", L"V_BtnLeft", L"V_BtnRight"}) {
+            uifw::CKXButton* button = window->FindChildButton(name);
+            BOOL enabled = FALSE;
+            if (button && SUCCEEDED(button->GetEnable(&enabled))) saved_.push_back({button, enabled});
+        }
+    }
+    ~CPageButtonStates() {
+        for (const auto& [button, enabled] : saved_) {
+            BOOL now = FALSE;
+            if (SUCCEEDED(button->GetEnable(&now)) && now != enabled) button->SetEnable(enabled);
+        }
+    }
+    CPageButtonStates(const CPageButtonStates&) = delete;
+    CPageButtonStates& operator=(const CPageButtonStates&) = delete;
+
+private:
+    std::vector<std::pair<uifw::CKXButton*, BOOL>> saved_;
+};
+
 SIZE WindowSize(uifw::CKXWindow* window) {
     SIZE size{0, 0};
     window->GetSize(&size);
@@ -94,6 +125,14 @@ void CScenePainter::SetHost(IPreviewHostPanel* host, const std::wstring& skinPat
     skinPath_ = skinPath;
 }
 
+void CScenePainter::SetWindows(CStatusWin* status, CCandidateWin* candidate) {
+    if (status == status_ && candidate == candidate_) return;
+    status_ = status;
+    candidate_ = candidate;
+    statusMgr_.reset();
+    candidateMgr_.reset();
+}
+
 void CScenePainter::StopPreviews() {
     if (statusMgr_) statusMgr_->Stop();
     if (candidateMgr_) candidateMgr_->Stop();
@@ -105,7 +144,7 @@ void CScenePainter::Repaint() {
 
 bool CScenePainter::ManagedRow(std::unique_ptr<CStatusPreviewMgr>& manager, int which, HDC target,
                                bool measureOnly, RECT* extent, SceneRow* row) {
-    if (!manager && host_ && !measureOnly) manager = std::make_unique<CStatusPreviewMgr>(host_, skinPath_);
+    if (!manager && !measureOnly) manager = std::make_unique<CStatusPreviewMgr>(host_, skinPath_);
     if (!manager) return false;
     uifw::CKXWindow* window = which == 0 ? static_cast<uifw::CKXWindow*>(status_) : candidate_;
     const SIZE size = WindowSize(window);
@@ -182,6 +221,7 @@ void CScenePainter::StateRows(HDC target, bool measureOnly, RECT* extent) {
 void CScenePainter::PaintScene(HDC target, bool measureOnly, RECT* extent) {
     rows_.clear();
     if (!extent) return;
+    const CPageButtonStates pageButtons(candidate_);
     const SceneContent* content = candidate_ ? ContentOf(scene_) : nullptr;
     CandidateData saved;
     if (content) {
@@ -211,27 +251,86 @@ void CScenePainter::PaintScene(HDC target, bool measureOnly, RECT* extent) {
             break;
     }
     if (content) candidate_->SetCandidateData(saved);
+    // Without a view nobody repaints on the managers' ticks.
+    if (!host_ && !measureOnly) StopPreviews();
 }
 
-void CScenePainter::ShowScene(int scene) {
-    scene_ = scene;
-    if (scene == 3) StopPreviews();
+void CScenePainter::PaintView(HDC target, const RECT& client, POINT origin) {
+    {
+        const CViewportDC device(target, POINT{0, 0});
+        HBRUSH fill = CreateSolidBrush(background_);
+        FillRect(target, &client, fill);
+        DeleteObject(fill);
+    }
+    const CViewportDC scrolled(target, origin);
+    LOGFONTW labels{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(labels), &labels);
+    labels.lfHeight = -16;
+    const CFontDC font(target, labels);
+    RECT extent{0, 0, 0, 0};
+    PaintScene(target, false, &extent);
+}
+
+void CScenePainter::Remeasure() {
     RECT extent{0, 0, 0, 0};
     HDC scratch = CreateCompatibleDC(nullptr);
     PaintScene(scratch, true, &extent);
     DeleteDC(scratch);
     contentSize_ = SIZE{extent.right, extent.bottom};
+}
+
+void CScenePainter::ShowScene(int scene) {
+    scene_ = scene;
+    if (scene == 3) StopPreviews();
+    Remeasure();
     if (scene == 1) {
-        timer_.StartTimer(kSceneCycleTimerId, kSceneCyclePeriodMs, false);
+        // Shown again, the cycle starts a whole period (the timer is set anew).
+        cycleOn_ = true;
+        periodStart_ = GetTickCount();
+        heldElapsed_ = 0;
+        if (!suspended_) StartCycleTimer(kSceneCyclePeriodMs);
     } else {
+        cycleOn_ = false;
         background_ = kSceneBackgrounds[0];
-        timer_.StopTimer(kSceneCycleTimerId);
+        StopCycleTimer();
     }
     Repaint();
 }
 
+void CScenePainter::StartCycleTimer(DWORD firstMs) {
+    // A first period shorter than the regular one is a one-shot timer; its tick starts the regular one.
+    shortenedPeriod_ = firstMs != kSceneCyclePeriodMs;
+    timer_.StartTimer(kSceneCycleTimerId, firstMs, shortenedPeriod_);
+    cycleTimerRunning_ = true;
+}
+
+void CScenePainter::StopCycleTimer() {
+    timer_.StopTimer(kSceneCycleTimerId);
+    cycleTimerRunning_ = false;
+    shortenedPeriod_ = false;
+}
+
+void CScenePainter::SuspendCycle() {
+    if (suspended_) return;
+    suspended_ = true;
+    if (!cycleTimerRunning_) return;
+    heldElapsed_ = std::min<DWORD>(GetTickCount() - periodStart_, kSceneCyclePeriodMs);
+    StopCycleTimer();
+}
+
+void CScenePainter::ResumeCycle() {
+    if (!suspended_) return;
+    suspended_ = false;
+    if (!cycleOn_) return;
+    periodStart_ = GetTickCount() - heldElapsed_;
+    StartCycleTimer(kSceneCyclePeriodMs - heldElapsed_);
+    heldElapsed_ = 0;
+}
+
 void CScenePainter::OnTimer(UINT id) {
     if (id != kSceneCycleTimerId) return;
+    periodStart_ = GetTickCount();
+    if (shortenedPeriod_) StartCycleTimer(kSceneCyclePeriodMs);
     // The count is not reset when the scene changes: scene 1 continues its cycle where it stopped.
     background_ = kSceneBackgrounds[ticks_ % 5];
     ++ticks_;

@@ -48,22 +48,42 @@ public:
     CScenePainter& operator=(const CScenePainter&) = delete;
 
     // The view that shows the scenes: it is asked to repaint when the scene or the background changes,
-    // and it hosts the two preview managers, made at the first paint that needs them. Without a host
-    // (a command-line run) every row is a straight rendering.
+    // and the preview managers' ticks repaint it. Without a host (a command-line run) nothing is asked
+    // to repaint and the managers' timers stop after each paint.
     void SetHost(IPreviewHostPanel* host, const std::wstring& skinPath);
+    // Another skin's windows (either may be missing): the managers, which drew the old ones, go; the
+    // scene, the background and the colour cycle stay.
+    void SetWindows(CStatusWin* status, CCandidateWin* candidate);
+    CStatusWin* StatusWindow() const { return status_; }
+    CCandidateWin* CandidateWindow() const { return candidate_; }
 
     // Makes `scene` current without measuring, timers or repaint (the command line's sheet).
     void SetScene(int scene) { scene_ = scene; }
     // Draws the current scene into `target` (nothing with `measureOnly`) and grows `extent`, a
     // rectangle that starts empty, by every row. Rows stack at x 40 from y 20, 20 pixels apart; a row
     // is drawn only where `target` can show it. Scenes with content of their own give the candidate
-    // window's content back afterwards.
+    // window's content back afterwards. A drawing paint goes through the two preview managers (made at
+    // the first one): the status bar of scene 1 then shows its state buttons in their plain look (first
+    // picture set, normal state), the candidate rows the window as it is.
     void PaintScene(HDC target, bool measureOnly, RECT* extent);
+    // What the quality-check view shows in the device rectangle `client` of `target`: the background
+    // colour over all of it, then the scene with its coordinates moved by `origin` (the scroll
+    // position, negated), with the 16-pixel default GUI font selected for labels. The view and the
+    // command line's sheet both draw through this.
+    void PaintView(HDC target, const RECT& client, POINT origin);
+    // Measures the current scene again (after the skin changed) without touching the colour cycle.
+    void Remeasure();
     // Makes `scene` current, measures it, runs scene 1's colour cycle or stops it and goes back to
     // white, and asks the host to repaint.
     void ShowScene(int scene);
     // Stops the animation timers of both preview managers (another page was selected).
     void StopPreviews();
+    // While the view is hidden scene 1's colour cycle holds: its timer stops, and resuming goes on with
+    // the same colour and the rest of the period that was running, as if it had never been hidden.
+    // ShowScene while suspended arms the cycle without starting its timer.
+    void SuspendCycle();
+    void ResumeCycle();
+    bool CycleTimerRunning() const { return cycleTimerRunning_; }
 
     int Scene() const { return scene_; }
     // Right and bottom of the current scene's measured content.
@@ -86,6 +106,8 @@ private:
                         RECT* extent, SceneRow row);
     void StateRows(HDC target, bool measureOnly, RECT* extent);
     void Repaint();
+    void StartCycleTimer(DWORD firstMs);
+    void StopCycleTimer();
 
     CStatusWin* status_;
     CCandidateWin* candidate_;
@@ -97,6 +119,15 @@ private:
     SIZE contentSize_{0, 0};
     COLORREF background_ = RGB(255, 255, 255);
     unsigned ticks_ = 0;
+    // Scene 1's cycle: wanted (scene 1 is shown), held while the view is hidden, the tick count when
+    // its current period began, the part of the period already run when it was held, and whether the
+    // next tick ends a shortened first period (after which the regular period starts again).
+    bool cycleOn_ = false;
+    bool suspended_ = false;
+    bool cycleTimerRunning_ = false;
+    DWORD periodStart_ = 0;
+    DWORD heldElapsed_ = 0;
+    bool shortenedPeriod_ = false;
     std::vector<SceneRow> rows_;
     uifw::CTimerHooker timer_;
 };

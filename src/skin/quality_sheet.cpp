@@ -52,12 +52,11 @@ HBITMAP RenderQualityScene(CSkin& skin, int scene, std::wstring* why) {
         if (why) *why = win32::FormatWide(L"no memory for the picture of scene %d", scene);
         return nullptr;
     }
-    // Opaque white is 0xFF in every byte of a premultiplied pixel.
-    std::memset(pixels, 0xFF, static_cast<size_t>(width * height * 4));
     HGDIOBJ old = SelectObject(dc, bitmap);
-    SetViewportOrgEx(dc, kSheetMargin - extent.left, kSheetMargin - extent.top, nullptr);
-    RECT drawn{0, 0, 0, 0};
-    painter.PaintScene(dc, false, &drawn);
+    // Drawn as the editor's quality-check view draws it, on the view's white background, scrolled so that
+    // the content starts kSheetMargin pixels from the picture's top-left corner.
+    painter.PaintView(dc, RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)},
+                      POINT{kSheetMargin - extent.left, kSheetMargin - extent.top});
     SelectObject(dc, old);
     DeleteDC(dc);
     return bitmap;

@@ -14,8 +14,10 @@ class CSkin;
 constexpr int kSheetMargin = 20;
 
 // A new 32-bit bitmap of scene `scene` of the open skin on an opaque white background: the scene's
-// measured extent with kSheetMargin pixels around it. None when the picture would be too large (`why`
-// says so) or cannot be made.
+// measured extent with kSheetMargin pixels around it. Its pixel (x, y) is what the editor's quality-check
+// view shows at (x + left - kSheetMargin, y + top - kSheetMargin) of the content, where left and top are
+// the extent's (40 and 20), for the same skin in its white scenes. None when the picture would be too
+// large (`why` says so) or cannot be made.
 HBITMAP RenderQualityScene(CSkin& skin, int scene, std::wstring* why);
 
 // Opens the package and writes scene1.png ... scene6.png (8-bit RGBA) into `folder`, which is created

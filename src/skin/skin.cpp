@@ -32,6 +32,8 @@ namespace {
 constexpr WORD kDefaultSkinId = 132;
 constexpr const wchar_t* kDefaultSkinType = L"RID_SKIN";
 constexpr const wchar_t* kNewPackageName = L"ZUNOSkinEditor_Tmp.qsk";
+// The sample a skin opens with, and the one its window is laid out with when saved.
+constexpr int kSavedCandidateCount = 5;
 
 std::wstring Join(const std::wstring& folder, const wchar_t* name) {
     if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
@@ -102,7 +104,7 @@ HRESULT CSkin::Open(const std::wstring& path) {
     candidate_.reset(new preview::CCandidateWin());
     candidate_->LoadSkin(resourceFile_);
     candidate_->CreateHostWindow(instance);
-    SetPreviewCandidateCount(5, true);
+    SetPreviewCandidateCount(kSavedCandidateCount, true);
     status_.reset(new preview::CStatusWin());
     status_->LoadSkin(resourceFile_);
     status_->CreateHostWindow(instance);
@@ -181,12 +183,24 @@ HRESULT CSkin::Save(const std::wstring& path) {
     if (FAILED(WriteWorkingFile(L"skin.xml", BuildSkinXml(info)))) return E_FAIL;
     if (candidate_) {
         // The layout writes positions and sizes into the model as it draws an orientation: what is saved
-        // must not depend on which preview was drawn last, so both are laid out, always in one order, and
-        // the orientation shown comes back afterwards.
+        // must not depend on which preview was drawn last nor on the preview's settings, so both
+        // orientations are laid out, always in one order, with the skin's own font size and the sample
+        // of five candidates a skin opens with; the preview's settings and orientation come back after.
         const int shown = candidate_->GetLayoutMode();
-        candidate_->SetLayoutMode(2);
-        candidate_->SetLayoutMode(1);
+        const int shownCount = previewCount_;
+        const LONG shownSize = candidate_->GetDisplayFont(preview::CandidateFont::Num).lfHeight;
+        // The sample sets the page buttons of the orientation laid out, so it is given in each.
+        candidate_->SetFontSize(candidate_->GetSkinFontSize());
+        for (int mode : {2, 1}) {
+            candidate_->SetLayoutMode(mode);
+            SetPreviewCandidateCount(kSavedCandidateCount, true);
+        }
         const HRESULT saved = SaveModel(candidate_.get(), L"candidate.xml");
+        candidate_->SetFontSize(shownSize);
+        for (int mode : {2, 1}) {
+            candidate_->SetLayoutMode(mode);
+            SetPreviewCandidateCount(shownCount, true);
+        }
         if (shown != 1) candidate_->SetLayoutMode(shown);
         if (FAILED(saved)) return E_FAIL;
     }

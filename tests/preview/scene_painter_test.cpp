@@ -210,9 +210,11 @@ TEST_F(ScenePainter, ScenesWithContentOfTheirOwnShowTheSampleTexts) {
             data.candidates.push_back(CandidateItem{word, L"", -1, 0, 0});
         ASSERT_EQ(data.candidates.size(), static_cast<size_t>(c.count));
         const CandidateData saved = window->Data();
-        window->SetCandidateData(data);
         for (const SceneRow& row : painter.Rows()) {
             SCOPED_TRACE(row.layoutMode);
+            // Given in the row's orientation, the content sets that orientation's page buttons.
+            window->SetLayoutMode(row.layoutMode);
+            window->SetCandidateData(data);
             HBITMAP own = row.layoutMode == 1 ? skin_.RenderCandidateH() : skin_.RenderCandidateV();
             EXPECT_EQ(Differences(target, row.rect, own), 0);
         }
@@ -343,4 +345,71 @@ TEST_F(ScenePainter, AHostedPainterDrawsThroughThePreviewManagersUntilSceneThree
     EXPECT_TRUE(painter.CandidateManager()->IsActive());
     painter.StopPreviews();
     EXPECT_FALSE(painter.CandidateManager()->IsActive());
+}
+
+TEST_F(ScenePainter, WithoutAHostTheRowsAreTheSameAndTheManagersStopAfterThePaint) {
+    // The command line's sheet: no view, yet scene 1's status bar is drawn through the manager's row, with
+    // the state buttons in their plain look, as the view draws it.
+    CountingHost host;
+    CScenePainter hosted(skin_.GetStatusWin(), skin_.GetCandidateWin());
+    hosted.SetHost(&host, L"");
+    CScenePainter alone(skin_.GetStatusWin(), skin_.GetCandidateWin());
+    for (int scene = 1; scene <= kSceneCount; ++scene) {
+        SCOPED_TRACE(scene);
+        hosted.SetScene(scene);
+        alone.SetScene(scene);
+        RECT extent{0, 0, 0, 0};
+        Target scratch(1, 1);
+        alone.PaintScene(scratch.dc, true, &extent);
+        Target a(extent.right + 20, extent.bottom + 20), b(extent.right + 20, extent.bottom + 20);
+        alone.PaintView(a.dc, RECT{0, 0, extent.right + 20, extent.bottom + 20}, POINT{0, 0});
+        hosted.PaintView(b.dc, RECT{0, 0, extent.right + 20, extent.bottom + 20}, POINT{0, 0});
+        int differing = 0;
+        for (LONG y = 0; y < extent.bottom + 20; ++y)
+            for (LONG x = 0; x < extent.right + 20; ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        // Outside the rows the view's white background, opaque.
+        EXPECT_EQ(a.Pixel(5, 5), 0xFFFFFFFFu);
+        if (scene == 3) continue;
+        ASSERT_NE(alone.StatusManager(), nullptr);
+        EXPECT_FALSE(alone.StatusManager()->IsActive());
+        EXPECT_FALSE(alone.CandidateManager()->IsActive());
+        EXPECT_TRUE(hosted.CandidateManager()->IsActive());
+    }
+    alone.SetScene(1);
+    RECT extent{0, 0, 0, 0};
+    Target target(400, 400);
+    alone.PaintScene(target.dc, false, &extent);
+    SetLook(L"BtnCn", 1, 0);
+    EXPECT_EQ(Differences(target, alone.Rows()[0].rect, skin_.RenderStatusBar()), 0);
+    SetLook(L"BtnCn", 2, 0);
+    // The rows enable and disable the page buttons of each orientation for their content; a paint gives
+    // every page button its state back (the states are attributes a save writes).
+    const wchar_t* pageButtons[] = {L"H_BtnLeft", L"H_BtnRight", L"V_BtnLeft", L"V_BtnRight"};
+    auto enabled = [&] {
+        std::vector<BOOL> states;
+        for (const wchar_t* name : pageButtons) {
+            BOOL on = 2;
+            skin_.GetCandidateWin()->FindChildButton(name)->GetEnable(&on);
+            states.push_back(on);
+        }
+        return states;
+    };
+    const std::vector<BOOL> before = enabled();
+    EXPECT_NE(before,
+              (std::vector<BOOL>{FALSE, TRUE, FALSE, TRUE}));  // the vertical ones are not the sample's
+    for (int scene : {4, 6, 1}) {
+        alone.SetScene(scene);
+        extent = RECT{0, 0, 0, 0};
+        alone.PaintScene(target.dc, false, &extent);
+        EXPECT_EQ(enabled(), before) << scene;
+    }
+    // Other windows: the managers that drew the old ones go; the scene stays.
+    alone.SetWindows(nullptr, skin_.GetCandidateWin());
+    EXPECT_EQ(alone.StatusManager(), nullptr);
+    EXPECT_EQ(alone.CandidateManager(), nullptr);
+    EXPECT_EQ(alone.Scene(), 1);
+    extent = RECT{0, 0, 0, 0};
+    alone.PaintScene(target.dc, true, &extent);
+    EXPECT_EQ(alone.Rows().size(), 2u);
 }

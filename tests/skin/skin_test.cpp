@@ -200,23 +200,37 @@ TEST(SkinTest, AFailedOpenLeavesNothingBehind) {
 }
 
 // The layout writes positions and sizes into the model while it draws: the saved descriptions must be
-// the same whichever previews were drawn, in whatever order.
-TEST(SkinTest, SavedDescriptionsDoNotDependOnTheDrawingOrder) {
+// the same whichever previews were drawn, in whatever order, with whatever preview settings (7: seven
+// sample candidates; B: the preview drawn at size 36).
+TEST(SkinTest, SavedDescriptionsDoNotDependOnTheDrawingOrderOrThePreview) {
     std::string first;
-    for (const std::string order : {"H", "V", "HVH", "VHV", ""}) {
+    for (const std::string order : {"H", "V", "HVH", "VHV", "", "7H", "BV", "7BHV"}) {
         SCOPED_TRACE(order);
         TestSkin t;
         std::wstring temp;
         ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &temp), S_OK);
+        preview::CCandidateWin* window = t.skin.GetCandidateWin();
         for (const char c : order) {
+            if (c == '7') {
+                t.skin.SetPreviewCandidateCount(7, false);
+                continue;
+            }
+            if (c == 'B') {
+                window->SetFontSize(36);
+                continue;
+            }
             HBITMAP drawn = c == 'H' ? t.skin.RenderCandidateH() : t.skin.RenderCandidateV();
             ASSERT_NE(drawn, nullptr);
             DeleteObject(drawn);
         }
-        const int shown = t.skin.GetCandidateWin()->GetLayoutMode();
+        const int shown = window->GetLayoutMode();
+        const int count = t.skin.PreviewCandidateCount();
+        const LONG size = window->GetDisplayFont(preview::CandidateFont::Num).lfHeight;
         ASSERT_EQ(t.skin.Save(t.Out("saved.qsk").wstring()), S_OK);
-        // The orientation shown is the one drawn last.
-        EXPECT_EQ(t.skin.GetCandidateWin()->GetLayoutMode(), shown);
+        // The orientation and the preview's settings shown before are shown after.
+        EXPECT_EQ(window->GetLayoutMode(), shown);
+        EXPECT_EQ(t.skin.PreviewCandidateCount(), count);
+        EXPECT_EQ(window->GetDisplayFont(preview::CandidateFont::Num).lfHeight, size);
         const std::string saved = ReadPackageEntry(t.Out("saved.qsk"), "Candidate.xml");
         ASSERT_FALSE(saved.empty());
         if (first.empty()) first = saved;

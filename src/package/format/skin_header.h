@@ -6,14 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "package/format/skin_info.h"
 #include "package/storage/db_interfaces.h"
 
 class TiXmlDocument;
 
 namespace SkinUtility {
 
-// Fixed-size fields filled from skin.xml; longer texts are cut, absent elements leave fields empty.
-class CSkinHeaderReader {
+// The information record of skin.xml, read field by field as the record's table lists them; longer texts
+// are cut, absent elements leave fields empty.
+class CSkinHeaderReader : public SkinInfo {
 public:
     static constexpr size_t kFieldChars = 63;
     static constexpr size_t kDescriptionChars = 127;
@@ -32,7 +34,7 @@ public:
     bool IsValid() const { return document_ != nullptr; }
     // Major number in the high 16 bits, minor in the low 16 bits; 0 when the root has no "version".
     uint32_t formatVersion = 0;
-    std::wstring name, author, time, email, version, description, guid, packagePath, account;
+    std::wstring packagePath;
 
 private:
     std::unique_ptr<TiXmlDocument> document_;

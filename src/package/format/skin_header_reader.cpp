@@ -39,21 +39,13 @@ bool CSkinHeaderReader::Parse(const uint8_t* bytes, size_t length) {
                 (static_cast<uint32_t>(major & 0xFFFF) << 16) | static_cast<uint32_t>(minor & 0xFFFF);
         }
     }
-    const struct {
-        const char* element;
-        std::wstring* field;
-        size_t chars;
-    } fields[] = {
-        {"name", &name, kFieldChars},       {"author", &author, kFieldChars},
-        {"time", &time, kFieldChars},       {"email", &email, kFieldChars},
-        {"version", &version, kFieldChars}, {"discrip", &description, kDescriptionChars},
-        {"guid", &guid, kFieldChars},       {"account", &account, kFieldChars},
-    };
-    for (const auto& f : fields) {
-        f.field->clear();
-        const TiXmlElement* e = root->FirstChildElement(f.element);
+    for (const SkinInfoFieldRow& row : SkinInfoFields()) {
+        std::wstring& field = this->*row.member;
+        field.clear();
+        const TiXmlElement* e = root->FirstChildElement(row.element);
         if (e == nullptr) continue;
-        if (const char* value = e->Attribute("value")) *f.field = Cut(win32::Utf8ToWide(value), f.chars);
+        const size_t chars = row.id == SkinInfoField::Description ? kDescriptionChars : kFieldChars;
+        if (const char* value = e->Attribute("value")) field = Cut(win32::Utf8ToWide(value), chars);
     }
     document_ = std::move(doc);
     return true;
