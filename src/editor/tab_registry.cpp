@@ -31,8 +31,6 @@ protected:
     }
 };
 
-QWidget* MakeEmptyPanel(IContainer*, QWidget* parent) { return new CEmptyPanel(parent); }
-
 // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
 QWidget* MakeCandidateSplitter(IContainer*, QWidget* parent) {
     auto* splitter = new CSimpleSplitterWnd(2, 0, 0, 10, parent);
