@@ -13,6 +13,8 @@
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_page.h"
 #include "editor/skin_info_panel.h"
+#include "editor/status_page.h"
+#include "editor/status_panel.h"
 
 namespace editor {
 
@@ -30,8 +32,6 @@ protected:
         DrawTips(painter);
     }
 };
-
-QWidget* MakeEmptyPanel(IContainer*, QWidget* parent) { return new CEmptyPanel(parent); }
 
 // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
 template <class Preview, class Stretch>
@@ -61,7 +61,9 @@ const CTabRegistry& StandardTabs() {
          },
          CTabRow::Leave::Keep},
         {QStringLiteral("状态栏"), QStringLiteral("可以通过取消勾选来隐藏特定的状态栏图标按钮"),
-         QStringLiteral("statusPanel"), MakeEmptyPage, MakeEmptyPanel, CTabRow::Leave::Keep},
+         QStringLiteral("statusPanel"), [] { return static_cast<CPage*>(new CPage3); },
+         [](IContainer* container, QWidget* parent) -> QWidget* { return new CWndStatus(container, parent); },
+         CTabRow::Leave::Keep},
         {QStringLiteral("横排窗口"), QStringLiteral("可以通过取消勾选来隐藏Logo"),
          QStringLiteral("candHSplitter"), [] { return static_cast<CPage*>(new CPage4); },
          MakeCandidateSplitter<CWndCandH, CCandHStretchWnd>, CTabRow::Leave::Keep},

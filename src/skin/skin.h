@@ -92,6 +92,15 @@ public:
     // for other sets and states or a button of neither window. `picture` receives the picture used.
     HRESULT ReplaceButtonPicture(uifw::CKXButton* button, int set, int state, const std::wstring& sourcePath,
                                  uifw::CKXImage** picture = nullptr);
+    // The entry name (leading backslash) a replacement of that picture with `sourcePath` overwrites: the
+    // current picture's file with the source's extension; empty when the picture has no file name yet (it
+    // then gets a name no file has).
+    std::wstring ButtonPictureTarget(uifw::CKXButton* button, int set, int state,
+                                     const std::wstring& sourcePath) const;
+    // The picture (`set` 1..3, `state` 0..5) of a button (not counted for the caller), none without one or
+    // for other sets and states; and putting one (none allowed) in, which the button counts.
+    static uifw::CKXImage* GetButtonPicture(uifw::CKXButton* button, int set, int state);
+    static void SetButtonPicture(uifw::CKXButton* button, int set, int state, uifw::CKXImage* picture);
 
     const std::wstring& WorkingFolder() const { return workingFolder_; }
     const std::wstring& ScriptPath() const { return scriptPath_; }

@@ -1,6 +1,8 @@
 #include "skin/skin_edit.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <optional>
 #include <utility>
 
@@ -9,7 +11,9 @@
 #include "platform/win32/ref_counted.h"
 #include "platform/win32/text.h"
 #include "preview/candidate_win.h"
+#include "preview/status_win.h"
 #include "skin/skin.h"
+#include "uifw/button.h"
 #include "uifw/element.h"
 #include "uifw/image.h"
 
@@ -46,34 +50,43 @@ private:
     std::optional<std::wstring> old_;
 };
 
-class CSetAttribute : public CSkinEdit {
+// Sets attributes of one element. The element's whole text state is kept at the first apply: some
+// attributes set others too ("clrComp" also sets the half-width colour; an alignment moves the rectangle),
+// so putting back the changed attributes alone would not undo everything.
+class CSetAttributes : public CSkinEdit {
 public:
-    CSetAttribute(uifw::CKXElement* element, std::string attribute, std::wstring value, unsigned parts,
-                  std::wstring label)
+    CSetAttributes(uifw::CKXElement* element, std::vector<AttributeValue> values, unsigned parts,
+                   std::wstring label, uint64_t mergeKey)
         : element_(element),
-          attribute_(std::move(attribute)),
-          value_(std::move(value)),
+          values_(std::move(values)),
           parts_(parts),
-          label_(std::move(label)) {}
+          label_(std::move(label)),
+          mergeKey_(mergeKey) {}
 
     HRESULT Apply(CSkin&) override {
-        if (element_ == nullptr) return E_INVALIDARG;
+        if (element_ == nullptr || values_.empty()) return E_INVALIDARG;
         if (!captured_) {
             uifw::PropertyMap map;
             element_->GetProperties(map);
-            const auto it = map.find(attribute_);
-            // Nested elements (pictures) are not attributes of this kind.
-            if (it != map.end() && it->second.element != nullptr) return E_INVALIDARG;
-            // The element's whole text state: some attributes set others too ("clrComp" also sets the
-            // half-width colour), so putting back the one attribute would not undo everything.
+            for (const AttributeValue& v : values_) {
+                const auto it = map.find(v.attribute);
+                // Nested elements (pictures) are not attributes of this kind.
+                if (it != map.end() && it->second.element != nullptr) return E_INVALIDARG;
+            }
             for (auto& [name, value] : map) {
                 if (value.element == nullptr) old_.emplace(name, uifw::PropertyValue{value.text, nullptr});
             }
             captured_ = true;
         }
-        uifw::PropertyMap map;
-        map[attribute_] = uifw::PropertyValue{value_, nullptr};
-        return element_->SetProperties(map);
+        // One at a time, in the order given: an element reads a map in an order of its own.
+        HRESULT result = S_OK;
+        for (const AttributeValue& v : values_) {
+            uifw::PropertyMap map;
+            map[v.attribute] = uifw::PropertyValue{v.value, nullptr};
+            const HRESULT hr = element_->SetProperties(map);
+            if (FAILED(hr)) result = hr;
+        }
+        return result;
     }
     HRESULT Revert(CSkin&) override {
         if (!captured_) return S_FALSE;
@@ -84,12 +97,34 @@ public:
         for (const auto& [name, value] : now) {
             if (value.element == nullptr && old_.count(name) == 0) element_->ClearProperty(name.c_str());
         }
+        // Reading the alignment attributes may have moved the frame by the values being replaced; its
+        // rectangle goes back last.
+        if (const auto rect = old_.find("rect"); rect != old_.end()) {
+            uifw::PropertyMap map;
+            map["rect"] = rect->second;
+            element_->SetProperties(map);
+        }
         return hr;
     }
     bool MergeWith(const CSkinEdit& next) override {
-        const auto* other = dynamic_cast<const CSetAttribute*>(&next);
-        if (other == nullptr || other->element_ != element_ || other->attribute_ != attribute_) return false;
-        value_ = other->value_;
+        const auto* other = dynamic_cast<const CSetAttributes*>(&next);
+        if (other == nullptr || other->element_ != element_ || other->mergeKey_ != mergeKey_) return false;
+        if (mergeKey_ == 0) {
+            // Without a key, edits of the same attributes merge (typing into one field).
+            if (other->values_.size() != values_.size()) return false;
+            for (size_t i = 0; i < values_.size(); ++i) {
+                if (other->values_[i].attribute != values_[i].attribute) return false;
+            }
+            values_ = other->values_;
+            return true;
+        }
+        for (const AttributeValue& v : other->values_) {
+            auto same = std::find_if(values_.begin(), values_.end(), [&](const AttributeValue& mine) {
+                return mine.attribute == v.attribute;
+            });
+            if (same != values_.end()) values_.erase(same);
+            values_.push_back(v);
+        }
         return true;
     }
     std::wstring Label() const override { return label_; }
@@ -97,10 +132,10 @@ public:
 
 private:
     uifw::CKXElement* element_;
-    std::string attribute_;
-    std::wstring value_;
+    std::vector<AttributeValue> values_;
     unsigned parts_;
     std::wstring label_;
+    uint64_t mergeKey_;
     bool captured_ = false;
     uifw::PropertyMap old_;
 };
@@ -179,6 +214,180 @@ private:
     std::optional<std::string> oldBytes_, newBytes_;
 };
 
+class CSequence : public CSkinEdit {
+public:
+    CSequence(std::unique_ptr<CSkinEdit> first, std::function<std::unique_ptr<CSkinEdit>(CSkin&)> then,
+              std::wstring label)
+        : first_(std::move(first)), then_(std::move(then)), label_(std::move(label)) {}
+
+    HRESULT Apply(CSkin& skin) override {
+        if (!first_) return E_INVALIDARG;
+        const HRESULT hr = first_->Apply(skin);
+        if (FAILED(hr)) return hr;
+        if (!made_) {
+            made_ = true;
+            if (then_) second_ = then_(skin);
+            then_ = nullptr;
+        }
+        if (second_ && FAILED(second_->Apply(skin))) {
+            // Half a step is no step: the first goes back too.
+            first_->Revert(skin);
+            return E_FAIL;
+        }
+        return hr;
+    }
+    HRESULT Revert(CSkin& skin) override {
+        if (second_) second_->Revert(skin);
+        return first_->Revert(skin);
+    }
+    std::wstring Label() const override { return label_; }
+    unsigned Parts() const override { return first_->Parts() | (second_ ? second_->Parts() : 0u); }
+
+private:
+    std::unique_ptr<CSkinEdit> first_;
+    std::function<std::unique_ptr<CSkinEdit>(CSkin&)> then_;
+    std::unique_ptr<CSkinEdit> second_;
+    std::wstring label_;
+    bool made_ = false;
+};
+
+bool IsCustomButtonName(const std::wstring& name) {
+    static const std::wstring kCustom = L"btnuser";
+    if (name.size() != kCustom.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(name[i]))) != kCustom[i]) return false;
+    }
+    return true;
+}
+
+// Adds or deletes a custom button of the status bar. The button taken out of the bar stays alive, owned
+// by the edit, so that the step can put the same element back (earlier and later steps refer to it).
+class CCustomButtonEdit : public CSkinEdit {
+public:
+    CCustomButtonEdit(bool add, uifw::CKXButton* button) : add_(add), button_(button) {}
+    ~CCustomButtonEdit() override {
+        if (button_ != nullptr && held_) {
+            button_->Destroy();
+            button_->DropOwnerReference();
+        }
+    }
+
+    uifw::CKXButton* Button() const { return add_ ? button_ : nullptr; }
+
+    HRESULT Apply(CSkin& skin) override {
+        preview::CStatusWin* bar = skin.GetStatusWin();
+        if (bar == nullptr) return E_FAIL;
+        if (add_) {
+            if (button_ == nullptr) {
+                button_ = bar->CreateChildButton(L"BtnUser");
+                if (button_ == nullptr) return E_FAIL;
+                button_->SetAutoAlign(TRUE);
+                return S_OK;
+            }
+            return PutBack(bar);
+        }
+        if (!applied_) {
+            std::wstring name;
+            if (button_ == nullptr || !bar->IsChildButton(button_) || FAILED(button_->GetName(&name)) ||
+                !IsCustomButtonName(name))
+                return E_INVALIDARG;
+            applied_ = true;
+        }
+        return TakeOut(bar);
+    }
+    HRESULT Revert(CSkin& skin) override {
+        preview::CStatusWin* bar = skin.GetStatusWin();
+        if (bar == nullptr || button_ == nullptr) return E_FAIL;
+        return add_ ? TakeOut(bar) : PutBack(bar);
+    }
+    std::wstring Label() const override { return add_ ? L"添加自定义按钮" : L"删除按钮"; }
+    unsigned Parts() const override { return kPartStatusBar; }
+
+private:
+    HRESULT TakeOut(preview::CStatusWin* bar) {
+        if (held_) return S_FALSE;
+        if (!bar->IsChildButton(button_)) return E_FAIL;
+        const HRESULT hr = bar->RemoveChildFrame(button_);
+        if (FAILED(hr)) return hr;
+        held_ = true;
+        return S_OK;
+    }
+    HRESULT PutBack(preview::CStatusWin* bar) {
+        if (!held_) return S_FALSE;
+        const HRESULT hr = bar->AddChildFrame(button_);
+        if (FAILED(hr)) return hr;
+        held_ = false;
+        return S_OK;
+    }
+
+    bool add_;
+    uifw::CKXButton* button_;
+    bool held_ = false;
+    bool applied_ = false;
+};
+
+class CReplaceButtonPicture : public CSkinEdit {
+public:
+    CReplaceButtonPicture(uifw::CKXButton* button, int set, int state, std::wstring sourcePath)
+        : button_(button), set_(set), state_(state), source_(std::move(sourcePath)) {}
+
+    HRESULT Apply(CSkin& skin) override {
+        if (!applied_) return FirstApply(skin);
+        if (FAILED(RestoreWorkingFile(path_, newBytes_))) return E_FAIL;
+        Show(skin, newPicture_.Get(), newFile_);
+        return S_OK;
+    }
+    HRESULT Revert(CSkin& skin) override {
+        if (!applied_) return S_FALSE;
+        if (FAILED(RestoreWorkingFile(path_, oldBytes_))) return E_FAIL;
+        Show(skin, oldPicture_.Get(), oldFile_);
+        return S_OK;
+    }
+    std::wstring Label() const override { return L"更换按钮图片"; }
+    unsigned Parts() const override { return parts_; }
+
+private:
+    HRESULT FirstApply(CSkin& skin) {
+        if (skin.WorkingFolder().empty() || button_ == nullptr) return E_FAIL;
+        preview::CStatusWin* bar = skin.GetStatusWin();
+        parts_ = bar != nullptr && bar->IsChildButton(button_) ? kPartStatusBar : kPartCandidate;
+        oldPicture_ = zuno::RefPtr<uifw::CKXImage>::Retain(CSkin::GetButtonPicture(button_, set_, state_));
+        if (oldPicture_) oldPicture_->GetFile(&oldFile_);
+        // A picture that has a file keeps its name (with the new file's extension), so that file is the
+        // one replaced; a new name is one no file has.
+        const std::wstring target = skin.ButtonPictureTarget(button_, set_, state_, source_);
+        if (!target.empty()) oldBytes_ = ReadWorkingFile(skin.WorkingFolder() + target);
+        uifw::CKXImage* picture = nullptr;
+        const HRESULT hr = skin.ReplaceButtonPicture(button_, set_, state_, source_, &picture);
+        if (hr != S_OK) return FAILED(hr) ? hr : E_INVALIDARG;
+        newPicture_ = zuno::RefPtr<uifw::CKXImage>::Retain(picture);
+        if (newPicture_) newPicture_->GetFile(&newFile_);
+        path_ = skin.WorkingFolder() + newFile_;
+        if (target.empty()) oldBytes_.reset();
+        newBytes_ = ReadWorkingFile(path_);
+        applied_ = true;
+        return S_OK;
+    }
+    void Show(CSkin&, uifw::CKXImage* picture, const std::wstring& file) {
+        if (CSkin::GetButtonPicture(button_, set_, state_) != picture)
+            CSkin::SetButtonPicture(button_, set_, state_, picture);
+        if (picture == nullptr) return;
+        picture->SetFile(file);
+        picture->Reload();
+    }
+
+    uifw::CKXButton* button_;
+    int set_;
+    int state_;
+    std::wstring source_;
+    unsigned parts_ = kPartStatusBar;
+    bool applied_ = false;
+    std::wstring path_;
+    zuno::RefPtr<uifw::CKXImage> oldPicture_, newPicture_;
+    std::wstring oldFile_, newFile_;
+    std::optional<std::string> oldBytes_, newBytes_;
+};
+
 }  // namespace
 
 std::unique_ptr<CSkinEdit> MakeSetInfoField(SkinInfoField field, std::wstring value) {
@@ -187,8 +396,43 @@ std::unique_ptr<CSkinEdit> MakeSetInfoField(SkinInfoField field, std::wstring va
 
 std::unique_ptr<CSkinEdit> MakeSetAttribute(uifw::CKXElement* element, std::string attribute,
                                             std::wstring value, unsigned parts, std::wstring label) {
-    return std::make_unique<CSetAttribute>(element, std::move(attribute), std::move(value), parts,
-                                           std::move(label));
+    std::vector<AttributeValue> values;
+    values.push_back({std::move(attribute), std::move(value)});
+    return std::make_unique<CSetAttributes>(element, std::move(values), parts, std::move(label), 0);
+}
+
+std::unique_ptr<CSkinEdit> MakeSetAttributes(uifw::CKXElement* element, std::vector<AttributeValue> values,
+                                             unsigned parts, std::wstring label, uint64_t mergeKey) {
+    return std::make_unique<CSetAttributes>(element, std::move(values), parts, std::move(label), mergeKey);
+}
+
+uint64_t NewMergeKey() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+std::unique_ptr<CSkinEdit> MakeSequence(std::unique_ptr<CSkinEdit> first,
+                                        std::function<std::unique_ptr<CSkinEdit>(CSkin&)> then,
+                                        std::wstring label) {
+    return std::make_unique<CSequence>(std::move(first), std::move(then), std::move(label));
+}
+
+std::unique_ptr<CSkinEdit> MakeAddCustomButton() {
+    return std::make_unique<CCustomButtonEdit>(true, nullptr);
+}
+
+std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button) {
+    return std::make_unique<CCustomButtonEdit>(false, button);
+}
+
+uifw::CKXButton* AddedCustomButton(const CSkinEdit& edit) {
+    const auto* custom = dynamic_cast<const CCustomButtonEdit*>(&edit);
+    return custom ? custom->Button() : nullptr;
+}
+
+std::unique_ptr<CSkinEdit> MakeReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
+                                                    std::wstring sourcePath) {
+    return std::make_unique<CReplaceButtonPicture>(button, set, state, std::move(sourcePath));
 }
 
 std::unique_ptr<CSkinEdit> MakeReplaceBackground(SkinBackground target, std::wstring sourcePath) {

@@ -5,8 +5,11 @@
 // picture's bytes go back into the working folder) without copying the whole document.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "package/format/skin_info.h"
 #include "platform/win32/types.h"
@@ -14,8 +17,9 @@
 class CSkin;
 enum class SkinBackground;
 namespace uifw {
+class CKXButton;
 class CKXElement;
-}
+}  // namespace uifw
 
 namespace skinedit {
 
@@ -55,6 +59,43 @@ std::unique_ptr<CSkinEdit> MakeSetInfoField(SkinInfoField field, std::wstring va
 // element belongs to; `label` names the step.
 std::unique_ptr<CSkinEdit> MakeSetAttribute(uifw::CKXElement* element, std::string attribute,
                                             std::wstring value, unsigned parts, std::wstring label);
+
+// One attribute an edit sets, as XML gives it.
+struct AttributeValue {
+    std::string attribute;
+    std::wstring value;
+    bool operator==(const AttributeValue&) const = default;
+};
+
+// Sets several attributes of `element` in the order given, as one step. Edits with the same non-zero
+// `mergeKey` on the same element merge (a drag, a run of arrow keys: each a key of its own, see
+// NewMergeKey); with key 0 edits of the same attributes merge, as MakeSetAttribute's do.
+std::unique_ptr<CSkinEdit> MakeSetAttributes(uifw::CKXElement* element, std::vector<AttributeValue> values,
+                                             unsigned parts, std::wstring label, uint64_t mergeKey = 0);
+// A key no earlier call gave: one per gesture whose edits should become one step.
+uint64_t NewMergeKey();
+
+// `first`, then the edit `then` makes from the skin as `first` left it (none: nothing more), as one step
+// named `label`. Reverting reverts both, the second first; applying again applies both as made.
+std::unique_ptr<CSkinEdit> MakeSequence(std::unique_ptr<CSkinEdit> first,
+                                        std::function<std::unique_ptr<CSkinEdit>(CSkin&)> then,
+                                        std::wstring label);
+
+// Adds a custom button ("BtnUser", auto-aligned) to the status bar. Reverting takes the very button out
+// again and keeps it, so that applying again puts the same button (and what later edits did to it) back.
+// E_FAIL without a status bar.
+std::unique_ptr<CSkinEdit> MakeAddCustomButton();
+// Takes the custom button `button` out of the status bar and keeps it for the revert. E_INVALIDARG for a
+// button that is no custom button ("BtnUser", any case) of the status bar: fixed buttons are never deleted.
+std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button);
+// The custom button an add edit made; none before its first apply or for other edits.
+uifw::CKXButton* AddedCustomButton(const CSkinEdit& edit);
+
+// Replaces the picture (`set` 1..3, `state` 0..5) of a button of the status bar or the candidate window
+// with a copy of `sourcePath` (see CSkin::ReplaceButtonPicture). Reverting puts back the picture element
+// the button had (or none) and the replaced file byte for byte (or removes the new one).
+std::unique_ptr<CSkinEdit> MakeReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
+                                                    std::wstring sourcePath);
 
 // Replaces the background picture of `target` with a copy of the file `sourcePath` (see
 // CSkin::ReplaceBackgroundPicture); reverting puts the old picture file back byte for byte.

@@ -156,3 +156,30 @@ HRESULT CSkin::ReplaceButtonPicture(uifw::CKXButton* button, int set, int state,
     if (picture != nullptr) *picture = target;
     return S_OK;
 }
+
+uifw::CKXImage* CSkin::GetButtonPicture(uifw::CKXButton* button, int set, int state) {
+    if (button == nullptr || set < 1 || set > 3 || state < 0 || state > 5) return nullptr;
+    const PictureSlot& slot = kButtonPictures[set - 1][state];
+    uifw::CKXImage* current = nullptr;
+    (button->*slot.get)(&current);
+    return current;
+}
+
+void CSkin::SetButtonPicture(uifw::CKXButton* button, int set, int state, uifw::CKXImage* picture) {
+    if (button == nullptr || set < 1 || set > 3 || state < 0 || state > 5) return;
+    const PictureSlot& slot = kButtonPictures[set - 1][state];
+    (button->*slot.set)(picture);
+}
+
+std::wstring CSkin::ButtonPictureTarget(uifw::CKXButton* button, int set, int state,
+                                        const std::wstring& sourcePath) const {
+    uifw::CKXImage* current = GetButtonPicture(button, set, state);
+    std::wstring file;
+    if (current != nullptr) current->GetFile(&file);
+    if (file.size() <= 3) return {};
+    std::wstring buttonName;
+    button->GetName(&buttonName);
+    const std::wstring safe =
+        zuno::SafeRelativePath(ButtonPictureName(file, buttonName, set, state, 0, sourcePath));
+    return safe.empty() ? std::wstring() : L"\\" + safe;
+}

@@ -10,11 +10,13 @@
 
 #include "open_skin.h"
 #include "platform/win32/file.h"
+#include "platform/win32/text.h"
 #include "preview/candidate_win.h"
 #include "preview/status_win.h"
 #include "skin/info_check.h"
 #include "skin/skin.h"
 #include "support/temp_dir.h"
+#include "uifw/button.h"
 #include "uifw/element_xml.h"
 #include "uifw/image.h"
 
@@ -225,4 +227,135 @@ TEST(SkinEditTest, RequiredFieldsAndTheirTip) {
         EXPECT_EQ(mask, c.mask);
         EXPECT_EQ(skinedit::RequiredFieldsTip(mask), c.tip);
     }
+}
+
+TEST(SkinEditTest, CustomButtonsComeAndGoAsTheSameElement) {
+    OpenSkin t;
+    preview::CStatusWin* bar = t.skin.GetStatusWin();
+    const std::string before = Descriptions(t.skin);
+    auto add = skinedit::MakeAddCustomButton();
+    ASSERT_EQ(add->Apply(t.skin), S_OK);
+    uifw::CKXButton* added = skinedit::AddedCustomButton(*add);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(bar->FindChildButton(L"BtnUser"), added);
+    EXPECT_EQ(Attribute(added, "autoAlign"), L"true");
+    // A later edit of the new button, undone and redone with it.
+    auto move = skinedit::MakeSetAttribute(added, "position", L"5,6", skinedit::kPartStatusBar, L"移动");
+    ASSERT_EQ(move->Apply(t.skin), S_OK);
+    const std::string withButton = Descriptions(t.skin);
+    ASSERT_EQ(move->Revert(t.skin), S_OK);
+    ASSERT_EQ(add->Revert(t.skin), S_OK);
+    EXPECT_EQ(bar->FindChildButton(L"BtnUser"), nullptr);
+    EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
+    ASSERT_EQ(add->Apply(t.skin), S_OK);
+    ASSERT_EQ(move->Apply(t.skin), S_OK);
+    EXPECT_EQ(bar->FindChildButton(L"BtnUser"), added);
+    EXPECT_TRUE(Descriptions(t.skin) == withButton);
+
+    // Deleting keeps the button for the undo; a fixed button is never deleted.
+    auto remove = skinedit::MakeDeleteCustomButton(added);
+    ASSERT_EQ(remove->Apply(t.skin), S_OK);
+    EXPECT_EQ(bar->FindChildButton(L"BtnUser"), nullptr);
+    ASSERT_EQ(remove->Revert(t.skin), S_OK);
+    EXPECT_EQ(bar->FindChildButton(L"BtnUser"), added);
+    EXPECT_TRUE(Descriptions(t.skin) == withButton);
+    ASSERT_EQ(remove->Apply(t.skin), S_OK);  // held by the edit when it goes (the sanitizers watch it)
+
+    const std::string fixed = Descriptions(t.skin);
+    auto refused = skinedit::MakeDeleteCustomButton(bar->FindChildButton(L"BtnSearch"));
+    EXPECT_EQ(refused->Apply(t.skin), E_INVALIDARG);
+    EXPECT_NE(bar->FindChildButton(L"BtnSearch"), nullptr);
+    EXPECT_TRUE(Descriptions(t.skin) == fixed);
+}
+
+TEST(SkinEditTest, ReplacedButtonPictureComesBackByteForByte) {
+    const fs::path source = fs::path(ZUNO_FIXTURE_DIR) / "status" / "button_30x20.png";
+    const std::string bytes = testsupport::ReadFileBytes(source);
+    {
+        // A picture with a file: that file is overwritten and restored.
+        OpenSkin t;
+        uifw::CKXButton* cn = t.skin.GetStatusWin()->FindChildButton(L"BtnCn");
+        const fs::path file = t.Working("en_normal.png");
+        const std::string original = testsupport::ReadFileBytes(file);
+        const std::string before = Descriptions(t.skin);
+        auto edit = skinedit::MakeReplaceButtonPicture(cn, 1, 0, source.wstring());
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
+        ASSERT_EQ(edit->Revert(t.skin), S_OK);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), original);
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
+    }
+    {
+        // A state without a picture: a new picture and a new file, both gone again on revert.
+        OpenSkin t;
+        uifw::CKXButton* cn = t.skin.GetStatusWin()->FindChildButton(L"BtnCn");
+        ASSERT_EQ(CSkin::GetButtonPicture(cn, 1, 4), nullptr);
+        const std::string before = Descriptions(t.skin);
+        auto edit = skinedit::MakeReplaceButtonPicture(cn, 1, 4, source.wstring());
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        uifw::CKXImage* added = CSkin::GetButtonPicture(cn, 1, 4);
+        ASSERT_NE(added, nullptr);
+        std::wstring name;
+        added->GetFile(&name);
+        const fs::path file = t.Working(win32::WideToUtf8(name.substr(1)));
+        EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
+        ASSERT_EQ(edit->Revert(t.skin), S_OK);
+        EXPECT_EQ(CSkin::GetButtonPicture(cn, 1, 4), nullptr);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
+        ASSERT_EQ(edit->Apply(t.skin), S_OK);
+        EXPECT_EQ(CSkin::GetButtonPicture(cn, 1, 4), added);
+        EXPECT_EQ(testsupport::ReadFileBytes(file), bytes);
+    }
+    {
+        // Sets and states outside the table change nothing and make no step.
+        OpenSkin t;
+        uifw::CKXButton* cn = t.skin.GetStatusWin()->FindChildButton(L"BtnCn");
+        const std::string before = Descriptions(t.skin);
+        EXPECT_TRUE(FAILED(skinedit::MakeReplaceButtonPicture(cn, 0, 0, source.wstring())->Apply(t.skin)));
+        EXPECT_TRUE(FAILED(skinedit::MakeReplaceButtonPicture(cn, 1, 6, source.wstring())->Apply(t.skin)));
+        EXPECT_TRUE(Descriptions(t.skin) == before);
+    }
+}
+
+TEST(SkinEditTest, SequencesAndMergeKeysMakeOneStep) {
+    OpenSkin t;
+    uifw::CKXButton* cn = t.skin.GetStatusWin()->FindChildButton(L"BtnCn");
+    const std::string before = Descriptions(t.skin);
+    // A picture, then the size it gives: one step, reverted whole.
+    const fs::path source = fs::path(ZUNO_FIXTURE_DIR) / "status" / "button_30x20.png";
+    auto step = skinedit::MakeSequence(
+        skinedit::MakeReplaceButtonPicture(cn, 1, 0, source.wstring()),
+        [cn](CSkin&) {
+            return skinedit::MakeSetAttribute(cn, "size", L"30,20", skinedit::kPartStatusBar, L"");
+        },
+        L"更换按钮图片");
+    ASSERT_EQ(step->Apply(t.skin), S_OK);
+    EXPECT_EQ(Attribute(cn, "rect"), L"26,3,56,23");
+    ASSERT_EQ(step->Revert(t.skin), S_OK);
+    EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
+    ASSERT_EQ(step->Apply(t.skin), S_OK);
+    EXPECT_EQ(Attribute(cn, "rect"), L"26,3,56,23");
+    ASSERT_EQ(step->Revert(t.skin), S_OK);
+
+    // The moves of one drag merge; another drag is another step.
+    const uint64_t drag = skinedit::NewMergeKey();
+    auto first = skinedit::MakeSetAttributes(cn, {{"autoAlign", L"true"}, {"autoAlignOffset", L"1,3"}},
+                                             skinedit::kPartStatusBar, L"移动按钮", drag);
+    ASSERT_EQ(first->Apply(t.skin), S_OK);
+    auto second = skinedit::MakeSetAttributes(cn, {{"autoAlignOffset", L"2,3"}}, skinedit::kPartStatusBar,
+                                              L"移动按钮", drag);
+    ASSERT_EQ(second->Apply(t.skin), S_OK);
+    EXPECT_TRUE(first->MergeWith(*second));
+    auto other = skinedit::MakeSetAttributes(cn, {{"autoAlignOffset", L"9,3"}}, skinedit::kPartStatusBar,
+                                             L"移动按钮", skinedit::NewMergeKey());
+    EXPECT_FALSE(first->MergeWith(*other));
+    // Reverting the merged step gives back the rectangle, the switch and the absent offset.
+    ASSERT_EQ(first->Revert(t.skin), S_OK);
+    EXPECT_TRUE(Descriptions(t.skin) == before) << "not what was there";
+    EXPECT_EQ(Attribute(cn, "autoAlignOffset"), L"<absent>");
+    // Applied again, the merged step gives the last value.
+    ASSERT_EQ(first->Apply(t.skin), S_OK);
+    EXPECT_EQ(Attribute(cn, "autoAlignOffset"), L"2,3");
+    EXPECT_EQ(Attribute(cn, "rect"), L"2,3,22,23");
 }
