@@ -1,7 +1,5 @@
 #include "editor/tab_registry.h"
 
-#include <QPainter>
-
 #include "editor/candidate_page.h"
 #include "editor/candidate_panels.h"
 #include "editor/font_page.h"
@@ -9,7 +7,6 @@
 #include "editor/page.h"
 #include "editor/rectify_page.h"
 #include "editor/rectify_view.h"
-#include "editor/scroll_wnd.h"
 #include "editor/simple_splitter_wnd.h"
 #include "editor/skin_info_page.h"
 #include "editor/skin_info_panel.h"
@@ -20,19 +17,6 @@ namespace editor {
 
 namespace {
 
-// An empty scrolling panel: the tabs whose previews arrive later show it.
-class CEmptyPanel : public CScrollWnd {
-public:
-    using CScrollWnd::CScrollWnd;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        DrawTips(painter);
-    }
-};
-
 // Two panes stacked: the candidate preview above, the stretch-area editor below; minimum 0, bar 10.
 template <class Preview, class Stretch>
 QWidget* MakeCandidateSplitter(IContainer* container, QWidget* parent) {
@@ -41,8 +25,6 @@ QWidget* MakeCandidateSplitter(IContainer* container, QWidget* parent) {
     splitter->AddPane(1, new Stretch(container));
     return splitter;
 }
-
-CPage* MakeEmptyPage() { return new CEmptyPage; }
 
 }  // namespace
 
