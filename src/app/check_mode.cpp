@@ -13,8 +13,15 @@ std::string Utf8(const std::wstring& text) { return win32::WideToUtf8(text); }
 // Where a finding is: the package, its entry and line, as compilers name a file and a line.
 std::string Place(const std::string& package, const skincheck::Finding& f) {
     std::string place = package;
-    if (!f.file.empty()) place += "/" + win32::WideToNativeBytes(f.file);
-    if (f.line > 0) place += ":" + std::to_string(f.line);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a literal + a temporary string.
+    if (!f.file.empty()) {
+        place += '/';
+        place += win32::WideToNativeBytes(f.file);
+    }
+    if (f.line > 0) {
+        place += ':';
+        place += std::to_string(f.line);
+    }
     return place;
 }
 
