@@ -56,6 +56,17 @@ bool ChildValue(const TiXmlElement* root, const char* name, std::wstring* out) {
 
 }  // namespace
 
+bool DefaultSkinBytes(const BYTE** data, size_t* size) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kDefaultSkinId), kDefaultSkinType);
+    const void* bytes = resource ? LockResource(LoadResource(module, resource)) : nullptr;
+    const DWORD length = resource ? SizeofResource(module, resource) : 0;
+    if (bytes == nullptr || length == 0) return false;
+    *data = static_cast<const BYTE*>(bytes);
+    *size = length;
+    return true;
+}
+
 CSkin::CSkin() = default;
 
 CSkin::~CSkin() { Close(); }

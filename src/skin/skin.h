@@ -23,6 +23,10 @@ class CKXImage;
 class CKXWindow;
 }  // namespace uifw
 
+// The built-in default skin (a ZIP package among the program's resources, alive for the whole process);
+// false when the program carries none.
+bool DefaultSkinBytes(const BYTE** data, size_t* size);
+
 // The window backgrounds a user can replace.
 enum class SkinBackground { StatusBar, CandidateH, CandidateV };
 
