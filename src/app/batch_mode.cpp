@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <set>
 
@@ -151,16 +152,31 @@ bool ReadJob(int fd, std::vector<std::string>* args) {
 struct Worker {
     pid_t pid = -1;
     int jobs = -1;     // the batch writes jobs here
-    int replies = -1;  // the worker answers each job with its exit status
+    int replies = -1;  // the worker answers each job with its exit status and its output
     int output = -1;   // the memory file behind the worker's standard output and error
-    bool busy = false;
-    size_t index = 0;  // the item it works on while busy
-    int done = 0;      // packages it has finished
+    // The items given to it, oldest first: the one it works on and the one it takes next, so that it never
+    // waits for the batch between two packages.
+    std::deque<size_t> queue;
+    int given = 0;  // packages given to it in all
 };
+
+// Jobs a worker holds at a time.
+constexpr size_t kQueuedPerWorker = 2;
 
 // A worker is replaced after this many packages, so that whatever a package leaves behind in the caches
 // does not pile up over a long batch.
 constexpr int kPackagesPerWorker = 64;
+
+// A worker's answer to a job: its exit status, then the length and bytes of what it wrote.
+bool ReadReply(int fd, int* status, std::string* output) {
+    int32_t code = 0;
+    uint32_t length = 0;
+    if (!ReadExactly(fd, &code, sizeof code) || !ReadExactly(fd, &length, sizeof length)) return false;
+    output->assign(length, '\0');
+    if (length > 0 && !ReadExactly(fd, output->data(), length)) return false;
+    *status = code & 0xFF;
+    return true;
+}
 
 void CloseWorkerFiles(Worker& w) {
     for (int* fd : {&w.jobs, &w.replies, &w.output}) {
@@ -181,7 +197,14 @@ void CloseWorkerFiles(Worker& w) {
         const int32_t status = job(args) & 0xFF;
         std::fflush(stdout);
         std::fflush(stderr);
-        if (!WriteExactly(replies, &status, sizeof status)) break;
+        // The output travels with the answer: the memory file is the next package's by then.
+        const std::string text = ReadAll(output);
+        const uint32_t length = static_cast<uint32_t>(text.size());
+        if (!WriteExactly(replies, &status, sizeof status) ||
+            !WriteExactly(replies, &length, sizeof length) ||
+            !WriteExactly(replies, text.data(), text.size())) {
+            break;
+        }
     }
     // Nothing to tidy up: the batch process holds everything that lives on (the settings block, the
     // caches); exit handlers of this copy would only repeat its work.
@@ -402,44 +425,96 @@ int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, c
         results[index] = std::move(result);
     };
 
-    while (done < items.size()) {
-        // Every package not yet given out goes to an idle worker, or to a new one while there is room.
-        while (next < items.size()) {
-            Worker* idle = nullptr;
-            for (Worker& w : workers) {
-                if (!w.busy) {
-                    idle = &w;
-                    break;
-                }
+    // Items to give out again first: those a worker had queued but not started when it died.
+    std::deque<size_t> retry;
+    auto nextItem = [&](size_t* index) {
+        if (!retry.empty()) {
+            *index = retry.front();
+            retry.pop_front();
+            return true;
+        }
+        if (next >= items.size()) return false;
+        *index = next++;
+        return true;
+    };
+    auto hasItems = [&] { return !retry.empty() || next < items.size(); };
+    // Gives `index` to `w`; false (the item back in `retry`) when the worker cannot take it.
+    auto give = [&](Worker& w, size_t index) {
+        const std::string bytes = EncodeJob(WorkerArguments(request, items[index]));
+        if (!WriteExactly(w.jobs, bytes.data(), bytes.size())) {
+            retry.push_front(index);
+            return false;
+        }
+        w.queue.push_back(index);
+        ++w.given;
+        return true;
+    };
+    // The worker at `k` ended: the item it worked on fails with what the worker left, the items it had
+    // not started go to others.
+    auto lost = [&](size_t k) {
+        Worker& w = workers[k];
+        const std::string output = ReadAll(w.output);
+        CloseWorkerFiles(w);
+        int status = 0;
+        while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!w.queue.empty()) {
+            WorkerResult result = Judge(status, output);
+            if (result.ok) {
+                result.ok = false;
+                result.reason = "the worker process ended before it finished the export";
             }
-            if (!idle && workers.size() < limit) {
+            finish(w.queue.front(), std::move(result));
+            for (size_t i = w.queue.size(); i-- > 1;) retry.push_front(w.queue[i]);
+        }
+        workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(k));
+    };
+
+    while (done < items.size()) {
+        // Idle workers first, then new ones while there is room, then a second job for busy ones.
+        for (size_t depth = 0; depth < kQueuedPerWorker && hasItems(); ++depth) {
+            for (size_t k = 0; k < workers.size() && hasItems();) {
+                Worker& w = workers[k];
+                size_t index = 0;
+                if (w.queue.size() != depth || w.given >= kPackagesPerWorker || !nextItem(&index)) {
+                    ++k;
+                    continue;
+                }
+                if (!give(w, index)) {
+                    lost(k);  // it died while idle or between jobs
+                    continue;
+                }
+                ++k;
+            }
+            while (depth == 0 && hasItems() && workers.size() < limit) {
                 Worker fresh;
                 std::string why;
                 if (devNull < 0) why = "cannot open /dev/null for a worker";
+                size_t index = 0;
                 if (devNull < 0 || !StartWorker(job, workers, devNull, &fresh, &why)) {
-                    finish(next++, WorkerResult{false, why, {}});
+                    if (nextItem(&index)) finish(index, WorkerResult{false, why, {}});
                     continue;
                 }
                 workers.push_back(fresh);
-                idle = &workers.back();
+                if (nextItem(&index) && !give(workers.back(), index)) lost(workers.size() - 1);
             }
-            if (!idle) break;
-            const std::string bytes = EncodeJob(WorkerArguments(request, items[next]));
-            if (!WriteExactly(idle->jobs, bytes.data(), bytes.size())) {
-                // The worker died while it waited: it is collected, the package goes to another one.
-                StopWorker(*idle);
-                workers.erase(workers.begin() + (idle - workers.data()));
-                continue;
-            }
-            idle->busy = true;
-            idle->index = next++;
         }
         std::vector<pollfd> waits;
         for (const Worker& w : workers) {
-            if (w.busy) waits.push_back(pollfd{w.replies, POLLIN, 0});
+            if (!w.queue.empty()) waits.push_back(pollfd{w.replies, POLLIN, 0});
         }
         if (waits.empty()) {
+            // Workers that have had their share and are done make room for fresh ones.
+            bool stopped = false;
+            for (size_t k = workers.size(); k-- > 0;) {
+                if (workers[k].queue.empty() && workers[k].given >= kPackagesPerWorker) {
+                    StopWorker(workers[k]);
+                    workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(k));
+                    stopped = true;
+                }
+            }
             report();
+            if (!stopped && !hasItems()) break;
             continue;
         }
         if (::poll(waits.data(), waits.size(), -1) < 0) {
@@ -450,30 +525,22 @@ int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, c
             if (p.revents == 0) continue;
             size_t k = 0;
             while (k < workers.size() && workers[k].replies != p.fd) ++k;
+            if (k == workers.size()) continue;
             Worker& w = workers[k];
-            int32_t code = 0;
-            if (ReadExactly(w.replies, &code, sizeof code)) {
-                w.busy = false;
-                finish(w.index, Judge((code & 0xFF) << 8, ReadAll(w.output)));
-                if (++w.done >= kPackagesPerWorker) {
+            int status = 0;
+            std::string output;
+            if (ReadReply(w.replies, &status, &output)) {
+                const size_t index = w.queue.front();
+                w.queue.pop_front();
+                finish(index, Judge(status << 8, output));
+                if (w.queue.empty() && w.given >= kPackagesPerWorker) {
                     StopWorker(w);
                     workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(k));
                 }
                 continue;
             }
             // The worker ended in the middle of a package: a crash, or an exit of its own.
-            const std::string output = ReadAll(w.output);
-            CloseWorkerFiles(w);
-            int status = 0;
-            while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            WorkerResult result = Judge(status, output);
-            if (result.ok) {
-                result.ok = false;
-                result.reason = "the worker process ended before it finished the export";
-            }
-            finish(w.index, std::move(result));
-            workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(k));
+            lost(k);
         }
         report();
     }
