@@ -229,7 +229,7 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ProcessRounds)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ProcessRounds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ExportInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Floor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "platform/memory_policy.h"
 #include "platform/win32/file.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/text.h"
 #include "skin/skin_export.h"
 #include "text/freetype_engine.h"
@@ -99,6 +100,8 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     // (a CJK collection member) only to fill caches that no later text uses. What the run draws is the
     // same either way.
     if (editor) {
+        // Qt reads fontconfig's current configuration: the previews' fonts come from the same one.
+        win32::gdi::ShareFontConfiguration();
         FTEnigne_Initialize();
     } else {
         zuno::KeepPictureMemoryForReuse();
