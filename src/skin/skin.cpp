@@ -31,7 +31,6 @@ namespace {
 // The built-in default skin among the program's resources.
 constexpr WORD kDefaultSkinId = 132;
 constexpr const wchar_t* kDefaultSkinType = L"RID_SKIN";
-constexpr const wchar_t* kNewPackageName = L"ZUNOSkinEditor_Tmp.qsk";
 
 std::wstring Join(const std::wstring& folder, const wchar_t* name) {
     if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
@@ -54,7 +53,31 @@ bool ChildValue(const TiXmlElement* root, const char* name, std::wstring* out) {
     return true;
 }
 
+// Folders of editors and exports that ended without cleaning up go first, once per process.
+void RemoveStaleFoldersOnce(const std::wstring& tempFolder) {
+    static const int stale = zuno::RemoveStaleWorkingFolders(tempFolder);
+    (void)stale;
+}
+
 }  // namespace
+
+// What the models and pictures of an open skin read: the package in memory while the skin has no working
+// folder, the working folder once it has one (it then holds every entry of the package and every change).
+class CSkinSource : public zuno::IDBFile {
+public:
+    explicit CSkinSource(zuno::RefPtr<zuno::IDBFile> first) : current_(std::move(first)) {}
+    HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override {
+        return current_->ReadEntry(name, data, length);
+    }
+    HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override {
+        return current_->Extract2Dir(name, targetFolder);
+    }
+    bool IsOpen() override { return current_->IsOpen(); }
+    void SwitchTo(zuno::RefPtr<zuno::IDBFile> next) { current_ = std::move(next); }
+
+private:
+    zuno::RefPtr<zuno::IDBFile> current_;
+};
 
 bool DefaultSkinBytes(const BYTE** data, size_t* size) {
     HMODULE module = GetModuleHandleW(nullptr);
@@ -80,13 +103,54 @@ void CSkin::Close() {
     candidate_.reset();
     status_.reset();
     resourceFile_.Reset();
+    source_.Reset();
+    packageBytes_ = nullptr;
+    packageSize_ = 0;
+}
+
+const std::wstring& CSkin::WorkingFolder() const {
+    if (!workingFolder_.empty() || !source_ || packageBytes_ == nullptr) return workingFolder_;
+    const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
+    if (folder.empty()) return workingFolder_;
+    // Whole or not at all: a partial copy would be saved over the user's package later.
+    if (FAILED(zuno::ExtractWholePackageBytes(packageBytes_, packageSize_, folder))) {
+        Log(LOG_LEVEL_ERROR, L"Cannot unpack the skin into [%s]", folder.c_str());
+        zuno::DeleteFolderTree(folder);
+        return workingFolder_;
+    }
+    workingFolder_ = folder;
+    scriptPath_ = WorkingPath(L"ui.lua");
+    source_->SwitchTo(zuno::MakeRef<zuno::CDBFolder>(workingFolder_));
+    return workingFolder_;
+}
+
+void CSkin::LoadFromSource() {
+    resourceFile_ = source_;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // A missing or broken description leaves the model empty, as the input method would show it.
+    candidate_.reset(new preview::CCandidateWin());
+    candidate_->LoadSkin(resourceFile_);
+    candidate_->CreateHostWindow(instance);
+    SetPreviewCandidateCount(5, true);
+    status_.reset(new preview::CStatusWin());
+    status_->LoadSkin(resourceFile_);
+    status_->CreateHostWindow(instance);
+
+    scriptText_.clear();
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (SUCCEEDED(resourceFile_->ReadEntry(L"\\ui.lua", &data, &length))) {
+        zuno::EntryBuffer bytes(data);
+        scriptText_.assign(reinterpret_cast<const char*>(bytes.get()), length);
+    }
+    LoadSkinInfo();
+    open_ = true;
 }
 
 HRESULT CSkin::Open(const std::wstring& path) {
     Close();
-    // Folders of editors and exports that ended without cleaning up go first, once per process.
-    static const int stale = zuno::RemoveStaleWorkingFolders(TempFolder());
-    (void)stale;
+    open_ = false;
+    RemoveStaleFoldersOnce(TempFolder());
 
     workingFolder_.clear();
     const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
@@ -106,27 +170,9 @@ HRESULT CSkin::Open(const std::wstring& path) {
         return E_FAIL;
     }
     workingFolder_ = folder;
-    resourceFile_ = zuno::MakeRef<zuno::CDBFolder>(workingFolder_);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-
-    // A missing or broken description leaves the model empty, as the input method would show it.
-    candidate_.reset(new preview::CCandidateWin());
-    candidate_->LoadSkin(resourceFile_);
-    candidate_->CreateHostWindow(instance);
-    SetPreviewCandidateCount(5, true);
-    status_.reset(new preview::CStatusWin());
-    status_->LoadSkin(resourceFile_);
-    status_->CreateHostWindow(instance);
-
     scriptPath_ = WorkingPath(L"ui.lua");
-    scriptText_.clear();
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (zuno::LoadFile(win32::Utf8ToWide(zuno::ResolvePathNoCase(scriptPath_)), &data, &length)) {
-        scriptText_.assign(reinterpret_cast<const char*>(data), length);
-        delete[] data;
-    }
-    LoadSkinInfo();
+    source_ = zuno::MakeRef<CSkinSource>(zuno::MakeRef<zuno::CDBFolder>(workingFolder_));
+    LoadFromSource();
     return S_OK;
 }
 
@@ -155,7 +201,7 @@ void CSkin::LoadSkinInfo() {
 }
 
 void CSkin::GetSkinInfo(SkinInfo* out) const {
-    if (out != nullptr && !workingFolder_.empty()) *out = info;
+    if (out != nullptr && open_) *out = info;
 }
 
 void CSkin::RenewGuid() { info.guid = CreateGuidString(); }
@@ -185,7 +231,7 @@ HRESULT CSkin::SaveModel(uifw::CKXElement* model, const wchar_t* name) {
 }
 
 HRESULT CSkin::Save(const std::wstring& path) {
-    if (workingFolder_.empty() || !resourceFile_) return E_FAIL;
+    if (!resourceFile_ || WorkingFolder().empty()) return E_FAIL;
     if (info.guid.empty()) RenewGuid();
     info.version = L"2.0.0.1";
     StampTime();
@@ -208,18 +254,25 @@ HRESULT CSkin::Save(const std::wstring& path) {
 }
 
 HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
-    const std::wstring folder = zuno::ProcessTempFolder(tempFolder);
-    if (folder.empty()) return E_FAIL;
-    const std::wstring package = Join(folder, kNewPackageName);
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kDefaultSkinId), kDefaultSkinType);
-    const void* bytes = resource ? LockResource(LoadResource(module, resource)) : nullptr;
-    const DWORD size = resource ? SizeofResource(module, resource) : 0;
-    if (bytes == nullptr || size == 0 || FAILED(zuno::WriteWholeFile(package, bytes, size))) {
-        Log(LOG_LEVEL_ERROR, L"Cannot write the default skin to [%s]", package.c_str());
+    if (path != nullptr) path->clear();
+    Close();
+    open_ = false;
+    workingFolder_.clear();
+    scriptPath_.clear();
+    (void)tempFolder;  // nothing is written at New any more
+    RemoveStaleFoldersOnce(TempFolder());
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) {
+        Log(LOG_LEVEL_ERROR, L"The program carries no default skin");
         return E_FAIL;
     }
-    const HRESULT hr = Open(package);
+    const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBMemoryFile>(bytes, size);
+    if (!package->IsOpen()) return E_FAIL;
+    packageBytes_ = bytes;
+    packageSize_ = size;
+    source_ = zuno::MakeRef<CSkinSource>(package);
+    LoadFromSource();
     RenewGuid();
     // A new skin's backgrounds stretch their nine cells.
     if (candidate_) {
@@ -228,6 +281,5 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
                 background->SetDrawStyle(1);
         }
     }
-    if (path != nullptr) *path = package;
-    return hr;
+    return S_OK;
 }

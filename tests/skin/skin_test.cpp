@@ -352,7 +352,10 @@ TEST(SkinTest, NewOpensTheBuiltInSkinWithAFreshIdentifier) {
     TestSkin t;
     std::wstring path;
     ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &path), S_OK);
-    EXPECT_EQ(fs::path(win32::ToNativePath(path)).filename(), "ZUNOSkinEditor_Tmp.qsk");
+    // Opened from memory: no package file, and no working folder until something needs one.
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(t.skin.HasWorkingFolder());
+    EXPECT_EQ(t.WorkingFolders(), 0);
     SkinInfo info;
     t.skin.GetSkinInfo(&info);
     EXPECT_EQ(info.name, L"默认皮肤");
@@ -363,14 +366,25 @@ TEST(SkinTest, NewOpensTheBuiltInSkinWithAFreshIdentifier) {
     EXPECT_EQ(info.time, L"20120822140816724");
     EXPECT_FALSE(info.email.empty());
     EXPECT_TRUE(IsGuidText(info.guid)) << info.guid;
-    const std::string builtIn = ReadPackageEntry(win32::ToNativePath(path), "skin.xml");
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(DefaultSkinBytes(&bytes, &size));
+    testsupport::WriteFileBytes(t.Out("builtin.qsk"),
+                                std::string(reinterpret_cast<const char*>(bytes), size));
+    const std::string builtIn = ReadPackageEntry(t.Out("builtin.qsk"), "skin.xml");
+    ASSERT_FALSE(builtIn.empty());
     EXPECT_EQ(builtIn.find(win32::WideToUtf8(info.guid)), std::string::npos) << "the guid was not renewed";
 
-    // New after an open skin: the old working folder goes, the identifier is new again.
+    // The first need of the folder makes it, with every entry of the built-in skin in it.
     const fs::path first(win32::ToNativePath(t.skin.WorkingFolder()));
+    EXPECT_TRUE(fs::exists(first / "Candidate.xml"));
+    EXPECT_TRUE(fs::exists(first / "main_backgroundH.png"));
+    EXPECT_EQ(t.WorkingFolders(), 1);
+
+    // New after an open skin: the old working folder goes, the identifier is new again.
     const std::wstring firstGuid = info.guid;
     ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &path), S_OK);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_NE(t.skin.info.guid, firstGuid);
-    EXPECT_EQ(t.WorkingFolders(), 1);
+    EXPECT_EQ(t.WorkingFolders(), 0);
 }
