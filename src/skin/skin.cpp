@@ -3,8 +3,11 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "package/format/guid_text.h"
 #include "package/format/skin_xml.h"
@@ -13,7 +16,11 @@
 #include "package/storage/db_folder.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/package_extract.h"
+#include "package/storage/package_format.h"
+#include "package/storage/package_limits.h"
+#include "package/storage/zip_archive.h"
 #include "package/storage/zip_folder.h"
+#include "package/storage/zip_parser.h"
 #include "platform/log/log.h"
 #include "platform/win32/format.h"
 #include "platform/win32/kernel.h"
@@ -63,10 +70,15 @@ void RemoveStaleFoldersOnce(const std::wstring& tempFolder) {
 
 // What the models and pictures of an open skin read: the package in memory while the skin has no working
 // folder, the working folder once it has one (it then holds every entry of the package and every change).
+// A package opened from a file is unpacked into its folder by a thread of its own meanwhile; reads go to
+// the folder once that is complete.
 class CSkinSource : public zuno::IDBFile {
 public:
     explicit CSkinSource(zuno::RefPtr<zuno::IDBFile> first) : current_(std::move(first)) {}
+    ~CSkinSource() override { StopExtraction(); }
+
     HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override {
+        if (thread_.joinable() && done_.load(std::memory_order_acquire)) FinishExtraction();
         return current_->ReadEntry(name, data, length);
     }
     HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override {
@@ -75,8 +87,51 @@ public:
     bool IsOpen() override { return current_->IsOpen(); }
     void SwitchTo(zuno::RefPtr<zuno::IDBFile> next) { current_ = std::move(next); }
 
+    // Unpacks the ZIP package `bytes` into `folder` (made by the caller) on a thread of its own.
+    void StartExtraction(std::shared_ptr<const BYTE[]> bytes, size_t size, const std::wstring& folder) {
+        folder_ = folder;
+        done_.store(false);
+        cancel_.store(false);
+        thread_ = std::thread([this, bytes, size, folder] {
+            zuno::ZipReader reader;
+            HRESULT hr = E_FAIL;
+            if (reader.Open(bytes.get(), size)) hr = zuno::ExtractZip(reader, L"", folder, true, &cancel_);
+            result_ = hr;
+            done_.store(true, std::memory_order_release);
+        });
+    }
+    // The folder the thread unpacks into (whole once FinishExtraction succeeded); empty when none.
+    const std::wstring& ExtractionFolder() const { return folder_; }
+    // Waits for the thread. S_OK when the folder holds the whole package; reads go there from now on.
+    // Otherwise the partial folder is deleted and reads stay with the package in memory.
+    HRESULT FinishExtraction() {
+        if (thread_.joinable()) thread_.join();
+        if (folder_.empty()) return E_FAIL;
+        if (SUCCEEDED(result_)) {
+            if (!switched_) current_ = zuno::MakeRef<zuno::CDBFolder>(folder_);
+            switched_ = true;
+            return S_OK;
+        }
+        Log(LOG_LEVEL_ERROR, L"Cannot unpack the skin into [%s]", folder_.c_str());
+        zuno::DeleteFolderTree(folder_);
+        folder_.clear();
+        return E_FAIL;
+    }
+    // Stops the thread at its next entry and waits for it.
+    void StopExtraction() {
+        if (!thread_.joinable()) return;
+        cancel_.store(true);
+        thread_.join();
+    }
+
 private:
     zuno::RefPtr<zuno::IDBFile> current_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> cancel_{false};
+    HRESULT result_ = E_FAIL;
+    std::wstring folder_;
+    bool switched_ = false;
 };
 
 bool DefaultSkinBytes(const BYTE** data, size_t* size) {
@@ -99,6 +154,12 @@ std::wstring CSkin::WorkingPath(const wchar_t* name) const { return Join(working
 std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPathW() : tempFolder_; }
 
 void CSkin::Close() {
+    if (source_) {
+        // A folder still being filled goes too: the thread stops first.
+        source_->StopExtraction();
+        const std::wstring pending = source_->ExtractionFolder();
+        if (!pending.empty() && pending != workingFolder_) zuno::DeleteFolderTree(pending);
+    }
     if (!workingFolder_.empty()) zuno::DeleteFolderTree(workingFolder_);
     candidate_.reset();
     status_.reset();
@@ -106,10 +167,20 @@ void CSkin::Close() {
     source_.Reset();
     packageBytes_ = nullptr;
     packageSize_ = 0;
+    packageCopy_.reset();
 }
 
 const std::wstring& CSkin::WorkingFolder() const {
-    if (!workingFolder_.empty() || !source_ || packageBytes_ == nullptr) return workingFolder_;
+    if (!workingFolder_.empty() || !source_) return workingFolder_;
+    if (!source_->ExtractionFolder().empty() && SUCCEEDED(source_->FinishExtraction())) {
+        workingFolder_ = source_->ExtractionFolder();
+        scriptPath_ = WorkingPath(L"ui.lua");
+        packageCopy_.reset();
+        packageBytes_ = nullptr;
+        packageSize_ = 0;
+        return workingFolder_;
+    }
+    if (packageBytes_ == nullptr) return workingFolder_;
     const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
     if (folder.empty()) return workingFolder_;
     // Whole or not at all: a partial copy would be saved over the user's package later.
@@ -122,6 +193,34 @@ const std::wstring& CSkin::WorkingFolder() const {
     scriptPath_ = WorkingPath(L"ui.lua");
     source_->SwitchTo(zuno::MakeRef<zuno::CDBFolder>(workingFolder_));
     return workingFolder_;
+}
+
+bool CSkin::OpenWhileUnpacking(const std::wstring& path) {
+    // A file far beyond what a package may unpack to is left to the whole check below.
+    const DWORD size = zuno::LoadFileHead(0, path, nullptr);
+    if (size < 16 || size > zuno::kMaxPackageBytes + (zuno::kMaxPackageBytes >> 3)) return false;
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!zuno::LoadFile(path, &data, &length)) return false;
+    // The package is read once: later changes to its file (a save over it) cannot reach the open skin.
+    std::shared_ptr<const BYTE[]> copy(data);
+    if (zuno::DetectPackageFormat(data, length) != zuno::PackageFormat::Zip) return false;
+    {
+        // Every name and size is checked before anything is shown, as unpacking it whole would.
+        zuno::ZipReader reader;
+        if (!reader.Open(data, length) || !zuno::CanExtractWhole(reader)) return false;
+    }
+    const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBMemoryFile>(data, length);
+    if (!package->IsOpen()) return false;
+    const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
+    if (folder.empty()) return false;
+    packageCopy_ = copy;
+    packageBytes_ = data;
+    packageSize_ = length;
+    source_ = zuno::MakeRef<CSkinSource>(package);
+    source_->StartExtraction(copy, length, folder);
+    LoadFromSource();
+    return true;
 }
 
 void CSkin::LoadFromSource() {
@@ -153,6 +252,8 @@ HRESULT CSkin::Open(const std::wstring& path) {
     RemoveStaleFoldersOnce(TempFolder());
 
     workingFolder_.clear();
+    scriptPath_.clear();
+    if (OpenWhileUnpacking(path)) return S_OK;
     const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
     if (folder.empty()) return E_FAIL;
 

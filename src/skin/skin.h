@@ -39,8 +39,11 @@ public:
     CSkin(const CSkin&) = delete;
     CSkin& operator=(const CSkin&) = delete;
 
-    // Opens the package into a new working folder. E_FAIL when the package does not open or cannot be
-    // unpacked whole; the skin is then closed and no working folder is left behind.
+    // Opens the package into a new working folder. A ZIP package is read into memory and shown from there
+    // at once while a thread unpacks it into the folder; whatever needs the folder (WorkingFolder(): a
+    // picture replaced, a save) waits for it to be whole. E_FAIL when the package does not open or cannot be
+    // unpacked whole (names that would leave the folder, sizes beyond the limits); the skin is then closed
+    // and no working folder is left behind.
     HRESULT Open(const std::wstring& path);
     // Writes skin.xml, the window descriptions and ui.lua into the working folder and packs the folder
     // into `path`, which is replaced only when the new package is complete. E_FAIL (with the old
@@ -137,13 +140,18 @@ private:
 
     // Sets the source the models read from and loads them, the script and the texts.
     void LoadFromSource();
+    // Opens a ZIP package from a copy in memory and unpacks it into the working folder in the background;
+    // false (nothing changed) when the package is not one to open that way.
+    bool OpenWhileUnpacking(const std::wstring& path);
 
     // Made on first need (WorkingFolder), so an accessor may fill them.
     mutable std::wstring workingFolder_;
     mutable std::wstring scriptPath_;
     // The package in memory behind a skin that has no working folder yet (the built-in skin).
-    const BYTE* packageBytes_ = nullptr;
-    size_t packageSize_ = 0;
+    mutable const BYTE* packageBytes_ = nullptr;
+    mutable size_t packageSize_ = 0;
+    // The copy of an opened package file that packageBytes_ points into, until the folder is whole.
+    mutable std::shared_ptr<const BYTE[]> packageCopy_;
     bool open_ = false;
     std::wstring tempFolder_;
     int previewCount_ = 1;
