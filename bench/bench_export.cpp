@@ -71,7 +71,13 @@ double Median(std::vector<double> values) {
 }
 
 // Runs the program with the given arguments, its output thrown away; the exit status, or -1.
-int RunProgram(const std::vector<std::string>& args, std::string exe = ZUNO_EXECUTABLE) {
+// The program measured: this build's, or $ZUNO_BENCH_PROGRAM (another build, for a before/after figure).
+std::string Program() {
+    const char* other = std::getenv("ZUNO_BENCH_PROGRAM");
+    return other && *other ? other : ZUNO_EXECUTABLE;
+}
+
+int RunProgram(const std::vector<std::string>& args, std::string exe = Program()) {
     std::vector<char*> argv;
     argv.push_back(exe.data());
     std::vector<std::string> copies(args);
@@ -156,9 +162,9 @@ void BM_ProcessRounds(benchmark::State& state) {
     for (auto _ : state) {
         double exportWall = 0, exportCpu = 0, oneWall = 0, oneCpu = 0, manyWall = 0, manyCpu = 0, shWall = 0,
                shCpu = 0;
-        if (!run(exportArgs, ZUNO_EXECUTABLE, &exportWall, &exportCpu) ||
-            !run(batchArgs(1), ZUNO_EXECUTABLE, &oneWall, &oneCpu) ||
-            !run(batchArgs(kBatchPackages + 1), ZUNO_EXECUTABLE, &manyWall, &manyCpu)) {
+        if (!run(exportArgs, Program(), &exportWall, &exportCpu) ||
+            !run(batchArgs(1), Program(), &oneWall, &oneCpu) ||
+            !run(batchArgs(kBatchPackages + 1), Program(), &manyWall, &manyCpu)) {
             state.SkipWithError("export or batch failed");
             break;
         }
