@@ -22,6 +22,7 @@
 #include "package/storage/zip_folder.h"
 #include "package/storage/zip_parser.h"
 #include "platform/log/log.h"
+#include "platform/win32/file.h"
 #include "platform/win32/format.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/resource.h"
@@ -79,7 +80,18 @@ public:
 
     HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override {
         if (thread_.joinable() && done_.load(std::memory_order_acquire)) FinishExtraction();
-        return current_->ReadEntry(name, data, length);
+        const HRESULT hr = current_->ReadEntry(name, data, length);
+        if (SUCCEEDED(hr)) return hr;
+        // Inside the name a backslash separates folders, as in the working folder; an archive's names
+        // mostly use "/" (some Windows archivers store "\\"), so an entry in a sub-folder is found the same
+        // way before and after the unpacking.
+        std::wstring same(name);
+        const size_t first = same.find_first_not_of(L"\\ \t");
+        for (size_t i = first == std::wstring::npos ? same.size() : first; i < same.size(); ++i) {
+            if (same[i] == L'\\') same[i] = L'/';
+        }
+        if (same == name) return hr;
+        return current_->ReadEntry(same, data, length);
     }
     HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override {
         return current_->Extract2Dir(name, targetFolder);
@@ -87,15 +99,17 @@ public:
     bool IsOpen() override { return current_->IsOpen(); }
     void SwitchTo(zuno::RefPtr<zuno::IDBFile> next) { current_ = std::move(next); }
 
-    // Unpacks the ZIP package `bytes` into `folder` (made by the caller) on a thread of its own.
-    void StartExtraction(std::shared_ptr<const BYTE[]> bytes, size_t size, const std::wstring& folder) {
+    // Unpacks the ZIP package `data` (kept alive by `owner`) into `folder` (made by the caller) on a
+    // thread of its own.
+    void StartExtraction(std::shared_ptr<void> owner, const BYTE* data, size_t size,
+                         const std::wstring& folder) {
         folder_ = folder;
         done_.store(false);
         cancel_.store(false);
-        thread_ = std::thread([this, bytes, size, folder] {
+        thread_ = std::thread([this, owner, data, size, folder] {
             zuno::ZipReader reader;
             HRESULT hr = E_FAIL;
-            if (reader.Open(bytes.get(), size)) hr = zuno::ExtractZip(reader, L"", folder, true, &cancel_);
+            if (reader.Open(data, size)) hr = zuno::ExtractZip(reader, L"", folder, true, &cancel_);
             result_ = hr;
             done_.store(true, std::memory_order_release);
         });
@@ -199,11 +213,11 @@ bool CSkin::OpenWhileUnpacking(const std::wstring& path) {
     // A file far beyond what a package may unpack to is left to the whole check below.
     const DWORD size = zuno::LoadFileHead(0, path, nullptr);
     if (size < 16 || size > zuno::kMaxPackageBytes + (zuno::kMaxPackageBytes >> 3)) return false;
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (!zuno::LoadFile(path, &data, &length)) return false;
-    // The package is read once: later changes to its file (a save over it) cannot reach the open skin.
-    std::shared_ptr<const BYTE[]> copy(data);
+    // The mapping lives as long as anything reads it: the skin, and the thread that unpacks it.
+    auto view = std::make_shared<win32::MappedFile>();
+    if (!view->Map(path) || view->Data() == nullptr) return false;
+    const BYTE* data = view->Data();
+    const size_t length = static_cast<size_t>(view->Size());
     if (zuno::DetectPackageFormat(data, length) != zuno::PackageFormat::Zip) return false;
     {
         // Every name and size is checked before anything is shown, as unpacking it whole would.
@@ -214,11 +228,11 @@ bool CSkin::OpenWhileUnpacking(const std::wstring& path) {
     if (!package->IsOpen()) return false;
     const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
     if (folder.empty()) return false;
-    packageCopy_ = copy;
+    packageCopy_ = view;
     packageBytes_ = data;
     packageSize_ = length;
     source_ = zuno::MakeRef<CSkinSource>(package);
-    source_->StartExtraction(copy, length, folder);
+    source_->StartExtraction(view, data, length, folder);
     LoadFromSource();
     return true;
 }

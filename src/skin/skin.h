@@ -39,8 +39,8 @@ public:
     CSkin(const CSkin&) = delete;
     CSkin& operator=(const CSkin&) = delete;
 
-    // Opens the package into a new working folder. A ZIP package is read into memory and shown from there
-    // at once while a thread unpacks it into the folder; whatever needs the folder (WorkingFolder(): a
+    // Opens the package into a new working folder. A ZIP package is mapped and shown from there at once
+    // while a thread unpacks it into the folder; whatever needs the folder (WorkingFolder(): a
     // picture replaced, a save) waits for it to be whole. E_FAIL when the package does not open or cannot be
     // unpacked whole (names that would leave the folder, sizes beyond the limits); the skin is then closed
     // and no working folder is left behind.
@@ -140,7 +140,7 @@ private:
 
     // Sets the source the models read from and loads them, the script and the texts.
     void LoadFromSource();
-    // Opens a ZIP package from a copy in memory and unpacks it into the working folder in the background;
+    // Opens a ZIP package from its mapping and unpacks it into the working folder in the background;
     // false (nothing changed) when the package is not one to open that way.
     bool OpenWhileUnpacking(const std::wstring& path);
 
@@ -150,8 +150,8 @@ private:
     // The package in memory behind a skin that has no working folder yet (the built-in skin).
     mutable const BYTE* packageBytes_ = nullptr;
     mutable size_t packageSize_ = 0;
-    // The copy of an opened package file that packageBytes_ points into, until the folder is whole.
-    mutable std::shared_ptr<const BYTE[]> packageCopy_;
+    // What keeps packageBytes_ of an opened package file alive (its mapping), until the folder is whole.
+    mutable std::shared_ptr<void> packageCopy_;
     bool open_ = false;
     std::wstring tempFolder_;
     int previewCount_ = 1;

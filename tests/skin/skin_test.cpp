@@ -406,7 +406,7 @@ fs::path MakeLargeSkin(const fs::path& folder, int extra) {
         "        z.writestr(zipfile.ZipInfo('extra_%03d.bin' % i), bytes(r.getrandbits(8) for _ in "
         "range(65536)),"
         " zipfile.ZIP_STORED)\n"
-        "    z.writestr('deep/last.txt', 'the last entry')\n";
+        "    z.writestr(zipfile.ZipInfo('deep/last.txt'), 'the last entry')\n";
     const fs::path py = folder / "make_large.py";
     testsupport::WriteFileBytes(py, script);
     const std::string cmd = "python3 '" + py.string() + "' '" + ZUNO_SOURCE_DIR +
