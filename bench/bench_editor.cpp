@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 #include "editor/app_resources.h"
@@ -142,9 +143,11 @@ int main(int argc, char** argv) {
     benchsupport::RatioReporter reporter(benchsupport::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Fixture().frame.reset();
-    reporter.PrintRatio("editor_start_vs_plain_qt", "BM_EditorStart", "BM_PlainQtStart",
-                        "(main window on the default skin to its first grab, against a QMainWindow with six "
-                        "form pages of the same controls)");
+    // The start-up pair is printed for reading only: a window built in this process, where Qt and the fonts
+    // are already up, says little about the start a user waits for (the start-up measure runs whole
+    // processes under an X server for that).
+    if (const auto ratio = reporter.Ratio("BM_EditorStart", "BM_PlainQtStart"))
+        std::printf("editor window in this process: %.2f x a plain Qt window of the same controls\n", *ratio);
     reporter.PrintRatio("skininfo_edit_repaint_vs_grab", "BM_SkinInfoEditRepaint", "BM_PlainGrab",
                         "(a name edit through the page protocol and the skin-info panel's repaint, against a "
                         "plain grab of a widget of the panel's size)");

@@ -1,17 +1,23 @@
-// The headless skin-info export, run as the program a gallery would run for each skin
-// (`zuno-skin-editor -E skin.qsk -D out.png -S 300,200`), against the floor of the same work done with
-// plain libraries inside this process: reading the package with libzip, decoding every PNG it holds with
-// libpng and encoding one PNG of the export's output size. The start-up share is the run on a package
-// without skin.xml, which stops right after start-up and the package check. The skin check of the package
-// (`--check`) is measured against the export.
+// The headless skin-info export as a gallery runs it: one program run per skin
+// (`zuno-skin-editor -E skin.qsk -D out.png -S 300,200`), and the batch export (`--batch OUT -S 300,200 -j
+// 1`) whose cost per package is the difference between a batch of many copies of the skin and a batch of one.
+// References measured in the same run: the floor of the same work done with plain libraries inside this
+// process (libzip read, libpng decode of every PNG the package holds, one PNG encode of the export's output
+// size), and the shell pipeline a gallery script would otherwise run on one picture of the skin
+// (`unzip -p … | convert - -resize 300x200 out.png`, ImageMagick). This process runs under the program's
+// own memory policy, as the export does. The skin check of the package (`--check`) is measured against the
+// export.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_policy.h"
 #include "skin/skin_export.h"
 #include "text/freetype_engine.h"
 
@@ -31,18 +38,48 @@ namespace fs = std::filesystem;
 
 struct Workspace {
     fs::path root;
-    fs::path package;   // the default skin, zipped by Info-ZIP
-    fs::path noHeader;  // a package without skin.xml
-    fs::path output;    // where the export writes
+    fs::path package;                 // the default skin, zipped by Info-ZIP
+    std::vector<std::string> copies;  // copies of `package` for the batch
+    fs::path output;                  // where the export writes
     int outWidth = 0, outHeight = 0;
 };
 
 Workspace* g_work = nullptr;
 
+// The batch's cost per package is taken from a batch of this many packages and a batch of one.
+constexpr int kBatchPackages = 20;
+
+// Processor time of the finished children of this process, in seconds.
+double ChildrenCpu() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Per round of BM_ProcessRounds: what one more package costs the batch, one export process, and the
+// unzip | convert pipeline; wall time and processor time of the processes.
+std::vector<double> g_batchWall, g_batchCpu, g_exportWall, g_exportCpu, g_convertWall;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Runs the program with the given arguments, its output thrown away; the exit status, or -1.
-int RunProgram(const std::vector<std::string>& args) {
+// The program measured: this build's, or $ZUNO_BENCH_PROGRAM (another build, for a before/after figure).
+std::string Program() {
+    const char* other = std::getenv("ZUNO_BENCH_PROGRAM");
+    return other && *other ? other : ZUNO_EXECUTABLE;
+}
+
+int RunProgram(const std::vector<std::string>& args, std::string exe = Program()) {
     std::vector<char*> argv;
-    std::string exe = ZUNO_EXECUTABLE;
     argv.push_back(exe.data());
     std::vector<std::string> copies(args);
     for (auto& a : copies) argv.push_back(a.data());
@@ -76,15 +113,18 @@ bool Prepare(Workspace* w) {
     fs::create_directories(w->root);
     const fs::path skin = fs::path(ZUNO_SOURCE_DIR) / "resources" / "default-skin";
     w->package = w->root / "default.qsk";
-    w->noHeader = w->root / "noheader.qsk";
     w->output = w->root / "out" / "preview.png";
     std::string cmd = "cd '" + skin.string() + "' && zip -q -r -X '" + w->package.string() + "' .";
     if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "cannot zip the default skin from %s\n", skin.c_str());
         return false;
     }
-    cmd = "cd '" + skin.string() + "' && zip -q -X '" + w->noHeader.string() + "' Candidate.xml";
-    if (std::system(cmd.c_str()) != 0) return false;
+    fs::create_directories(w->root / "copies");
+    for (int i = 0; i < kBatchPackages + 1; ++i) {
+        const fs::path copy = w->root / "copies" / ("skin" + std::to_string(i) + ".qsk");
+        fs::copy_file(w->package, copy);
+        w->copies.push_back(copy.string());
+    }
     if (RunProgram({"-E", w->package.string(), "-D", w->output.string(), "-S", "300,200"}) != 0 ||
         !ReadPngSize(w->output, &w->outWidth, &w->outHeight)) {
         std::fprintf(stderr, "the export of the default skin failed\n");
@@ -95,29 +135,46 @@ bool Prepare(Workspace* w) {
     return true;
 }
 
-void BM_ExportProcess(benchmark::State& state) {
-    const std::vector<std::string> args = {
+// One round of the whole-process runs, side by side so that the machine's load hits them alike: one export
+// process; a batch of one package and a batch of kBatchPackages + 1, whose difference divided by the extra
+// packages is what one more package costs a batch (its start and the workers' preparation cancel out); and
+// the shell pipeline a gallery script would run instead, one picture of the skin taken out of the package
+// and scaled into the box with ImageMagick. The iteration time is the export process's wall time.
+void BM_ProcessRounds(benchmark::State& state) {
+    const std::vector<std::string> exportArgs = {
         "-E", g_work->package.string(), "-D", g_work->output.string(), "-S", "300,200"};
+    const std::string convert = "unzip -p '" + g_work->package.string() +
+                                "' main_backgroundH.png | convert png:- -resize 300x200 png:'" +
+                                (g_work->root / "convert.png").string() + "'";
+    // Wall and processor time of one program run; false when it failed.
+    auto run = [](const std::vector<std::string>& args, const std::string& exe, double* wall, double* cpu) {
+        const double c0 = ChildrenCpu(), t0 = Now();
+        const int status = RunProgram(args, exe);
+        *wall = Now() - t0;
+        *cpu = ChildrenCpu() - c0;
+        return status == 0;
+    };
+    auto batchArgs = [&](int count) {
+        std::vector<std::string> args = {"--batch", (g_work->root / "batch").string(), "-S", "300,200", "-j",
+                                         "1"};
+        args.insert(args.end(), g_work->copies.begin(), g_work->copies.begin() + count);
+        return args;
+    };
     for (auto _ : state) {
-        if (RunProgram(args) != 0) state.SkipWithError("export failed");
-    }
-}
-
-// The skin check of the same package as a process (`zuno-skin-editor --check`): it should cost about one
-// export.
-void BM_CheckProcess(benchmark::State& state) {
-    const std::vector<std::string> args = {"--check", g_work->package.string()};
-    for (auto _ : state) {
-        if (RunProgram(args) != 0) state.SkipWithError("the check failed or found an error");
-    }
-}
-
-void BM_StartupProcess(benchmark::State& state) {
-    const std::vector<std::string> args = {"-E", g_work->noHeader.string(), "-D",
-                                           (g_work->root / "none.png").string()};
-    for (auto _ : state) {
-        // A package without skin.xml is refused after start-up: a non-zero status is the expected end.
-        if (RunProgram(args) <= 0) state.SkipWithError("the run without header did not fail as it should");
+        double exportWall = 0, exportCpu = 0, oneWall = 0, oneCpu = 0, manyWall = 0, manyCpu = 0, shWall = 0,
+               shCpu = 0;
+        if (!run(exportArgs, Program(), &exportWall, &exportCpu) ||
+            !run(batchArgs(1), Program(), &oneWall, &oneCpu) ||
+            !run(batchArgs(kBatchPackages + 1), Program(), &manyWall, &manyCpu)) {
+            state.SkipWithError("export or batch failed");
+            break;
+        }
+        if (run({"-c", convert}, "/bin/sh", &shWall, &shCpu)) g_convertWall.push_back(shWall);
+        g_exportWall.push_back(exportWall);
+        g_exportCpu.push_back(exportCpu);
+        g_batchWall.push_back((manyWall - oneWall) / kBatchPackages);
+        g_batchCpu.push_back((manyCpu - oneCpu) / kBatchPackages);
+        state.SetIterationTime(exportWall);
     }
 }
 
@@ -179,11 +236,19 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ExportProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_CheckProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_StartupProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The skin check of the same package as a process (`zuno-skin-editor --check`): it should cost about one
+// export.
+void BM_CheckProcess(benchmark::State& state) {
+    const std::vector<std::string> args = {"--check", g_work->package.string()};
+    for (auto _ : state) {
+        if (RunProgram(args) != 0) state.SkipWithError("the check failed or found an error");
+    }
+}
+
+BENCHMARK(BM_ProcessRounds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ExportInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Floor)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_CheckProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Remembers each benchmark's time per iteration for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -191,17 +256,21 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             const std::string name = r.benchmark_name();
-            if (r.iterations > 0 && !r.error_occurred)
+            if (r.iterations > 0 && !r.error_occurred) {
                 times[name.substr(0, name.find('/'))] = r.real_accumulated_time / r.iterations;
+                cpuTimes[name.substr(0, name.find('/'))] = r.cpu_accumulated_time / r.iterations;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> times, cpuTimes;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's own heap policy: a process that frees and allocates picture-sized blocks all along.
+    zuno::KeepPictureMemoryForReuse();
     Workspace work;
     g_work = &work;
     const bool ready = Prepare(&work);
@@ -211,38 +280,54 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto time = [&](const char* name) {
-            const auto it = reporter.times.find(name);
-            return it == reporter.times.end() ? -1.0 : it->second;
+        const auto cpu = [&](const char* name) {
+            const auto it = reporter.cpuTimes.find(name);
+            return it == reporter.cpuTimes.end() ? -1.0 : it->second;
         };
-        const double exportTime = time("BM_ExportProcess"), startup = time("BM_StartupProcess"),
-                     floor = time("BM_Floor"), inProcess = time("BM_ExportInProcess");
-        if (exportTime > 0 && floor > 0 && startup > 0) {
-            std::printf(
-                "start-up share: %.0f%% of the export (%.1f of %.1f ms: the run on a package "
-                "without skin.xml)\n",
-                100.0 * startup / exportTime, startup * 1e3, exportTime * 1e3);
-            if (inProcess > 0) {
-                std::printf("in-process export (no start-up): %.1f ms = %.2f x the floor\n", inProcess * 1e3,
-                            inProcess / floor);
-            }
-            std::printf(
-                "RATIO export_vs_floor %.3f (zuno-skin-editor -E default skin -S 300,200 as a process "
-                "against libzip read + libpng decode of every PNG + one PNG encode in this process)\n",
-                exportTime / floor);
-            std::printf(
-                "RATIO export_startup_vs_floor %.3f (the same program run on a package without "
-                "skin.xml, against the same floor)\n",
-                startup / floor);
-            if (const double check = time("BM_CheckProcess"); check > 0) {
-                std::printf(
-                    "RATIO check_vs_export %.3f (zuno-skin-editor --check default skin against the export "
-                    "above, both as processes)\n",
-                    check / exportTime);
-            }
-        } else {
-            status = 1;
+        const double floorCpu = cpu("BM_Floor"), inProcessCpu = cpu("BM_ExportInProcess");
+        const double batchWall = Median(g_batchWall), batchCpu = Median(g_batchCpu),
+                     exportTime = Median(g_exportWall), exportCpu = Median(g_exportCpu),
+                     convert = Median(g_convertWall);
+        std::printf("medians of %zu rounds\n", g_exportWall.size());
+        if (exportCpu > 0) {
+            std::printf("one export process: %.1f ms wall, %.1f ms of processor time\n", exportTime * 1e3,
+                        exportCpu * 1e3);
         }
+        if (batchWall > 0 && batchCpu > 0) {
+            std::printf("batch, per package: %.1f ms wall, %.1f ms of processor time\n", batchWall * 1e3,
+                        batchCpu * 1e3);
+        }
+        if (inProcessCpu > 0 && floorCpu > 0) {
+            std::printf("in-process export: %.1f ms = %.2f x the floor (%.1f ms)\n", inProcessCpu * 1e3,
+                        inProcessCpu / floorCpu, floorCpu * 1e3);
+        }
+        if (batchWall > 0 && exportTime > 0) {
+            std::printf(
+                "RATIO batch_per_package_vs_export_process %.3f (wall time one more package adds to "
+                "--batch -S 300,200 -j 1, against one zuno-skin-editor -E … -S 300,200 process)\n",
+                batchWall / exportTime);
+        }
+        if (batchCpu > 0 && floorCpu > 0) {
+            std::printf(
+                "RATIO batch_per_package_vs_floor %.3f (processor time one more package adds to the batch, "
+                "against libzip read + libpng decode of every PNG + one PNG encode in this process)\n",
+                batchCpu / floorCpu);
+        }
+        if (exportTime > 0 && convert > 0) {
+            std::printf(
+                "RATIO export_process_vs_unzip_convert %.3f (one zuno-skin-editor -E … -S 300,200 process, "
+                "against unzip -p of one of its pictures | convert -resize 300x200, wall time)\n",
+                exportTime / convert);
+        }
+        if (const auto it = reporter.times.find("BM_CheckProcess");
+            it != reporter.times.end() && exportTime > 0) {
+            std::printf(
+                "RATIO check_vs_export %.3f (zuno-skin-editor --check default skin against one export "
+                "process, "
+                "wall time)\n",
+                it->second / exportTime);
+        }
+        if (batchWall <= 0 || batchCpu <= 0 || exportTime <= 0 || floorCpu <= 0) status = 1;
     } else {
         status = 1;
     }

@@ -11,7 +11,9 @@
 #include "platform/log/log.h"
 #include "platform/memory_policy.h"
 #include "platform/win32/file.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/text.h"
+#include "skin/skin_export.h"
 #include "text/freetype_engine.h"
 
 std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
@@ -87,12 +89,7 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         std::fputs(args[1] == L"--help" ? kUsage : "zuno-skin-editor " ZUNO_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    // The batch only starts and collects workers (the program itself, one export each): no text engine.
-    if (args.size() >= 2 && args[1] == L"--batch") {
-        std::vector<std::string> rest;
-        for (size_t i = 2; i < args.size(); ++i) rest.push_back(win32::WideToNativeBytes(args[i]));
-        return RunBatchCommand(rest);
-    }
+    if (args.size() >= 2 && args[1] == L"--batch") return RunBatchMode(args);
     TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
     ConfigureLogOutputs();
     Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(args).c_str());
@@ -111,6 +108,8 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     // (a CJK collection member) only to fill caches that no later text uses. What the run draws is the
     // same either way.
     if (editor) {
+        // Qt reads fontconfig's current configuration: the previews' fonts come from the same one.
+        win32::gdi::ShareFontConfiguration();
         FTEnigne_Initialize();
     } else {
         zuno::KeepPictureMemoryForReuse();
@@ -125,17 +124,8 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         for (size_t i = 2; i < args.size(); ++i) rest.push_back(win32::WideToNativeBytes(args[i]));
         return RunCheckCommand(rest);
     }
-    if (!editor) {
-        // Headless: no window system is touched on this path.
-        CommandLineOptions options;
-        ParseCommandLineOptions(args, &options);
-        std::wstring failure;
-        if (RunCommandLineModes(options, &failure) != 1) {
-            std::fprintf(stderr, "zuno-skin-editor: %s\n", win32::WideToNativeBytes(failure).c_str());
-            return 1;
-        }
-        return 0;
-    }
+    // Headless: no window system is touched on this path.
+    if (!editor) return RunHeadless(args);
     if (!editorEntry_) {
         std::fprintf(stderr,
                      "zuno-skin-editor: the editor window is not part of this build; "
@@ -143,6 +133,43 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         return 2;
     }
     return editorEntry_(argc_, argv_, openPath);
+}
+
+int CZUNOSkinEditorApp::RunHeadless(const std::vector<std::wstring>& args) {
+    CommandLineOptions options;
+    ParseCommandLineOptions(args, &options);
+    std::wstring failure;
+    if (RunCommandLineModes(options, &failure) != 1) {
+        std::fprintf(stderr, "zuno-skin-editor: %s\n", win32::WideToNativeBytes(failure).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int CZUNOSkinEditorApp::RunBatchMode(const std::vector<std::wstring>& args) {
+    std::vector<std::string> rest;
+    for (size_t i = 2; i < args.size(); ++i) rest.push_back(win32::WideToNativeBytes(args[i]));
+    // The workers are forked from this process once it is ready for an export: its start-up, the font
+    // configuration and the faces the built-in skin draws with are paid once, not once per package.
+    bool started = false;
+    auto prepare = [&] {
+        ConfigureLogOutputs();
+        zuno::KeepPictureMemoryForReuse();
+        FTEngine_InitializeWithoutWarmUp();
+        started = true;
+        WarmUpExport();
+    };
+    const std::wstring program = args.empty() ? std::wstring() : args[0];
+    auto job = [&](const std::vector<std::string>& packageArgs) {
+        std::vector<std::wstring> line = {program};
+        for (const auto& a : packageArgs) line.push_back(win32::NativeToWide(a));
+        TraceScope trace(L"CZUNOSkinEditorApp::InitInstance");
+        Log(LOG_LEVEL_INFO, L"输入法配置程序启动, 命令行参数：%s", JoinCommandLine(line).c_str());
+        return RunHeadless(line);
+    };
+    const int status = RunBatchCommand(rest, prepare, job);
+    if (started) FTEngine_Uninitialize();
+    return status;
 }
 
 bool HasWindowSystem() {

@@ -17,6 +17,10 @@ public:
 
 private:
     int InitInstance(const std::vector<std::wstring>& args);
+    // The command-line modes on `args` (the program's path first); the exit status.
+    static int RunHeadless(const std::vector<std::wstring>& args);
+    // --batch: the batch export with workers forked from this process.
+    static int RunBatchMode(const std::vector<std::wstring>& args);
 
     EditorEntry editorEntry_ = nullptr;
     int argc_ = 0;

@@ -1,9 +1,12 @@
-// The batch export: many packages exported into one folder by worker processes, each of which is the
-// program itself run as `-E PACKAGE -D OUTDIR/<base>.png`, so every package's files are exactly what a single
-// export writes and a package that crashes its worker fails alone.
+// The batch export: many packages exported into one folder by worker processes. Each worker is forked from
+// the batch process once it has started the text engine and opened the fonts an export uses, and runs the
+// program's command line `-E PACKAGE -D OUTDIR/<base>.png` for one package after another, so every
+// package's files are exactly what a single export writes, without a program start per package, and a
+// package that crashes its worker fails alone (a new worker takes the next one).
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,11 +42,18 @@ std::vector<std::string> ReadPackageList(std::FILE* in);
 // The arguments a worker runs the program with for one item (without the program itself).
 std::vector<std::string> WorkerArguments(const BatchRequest& request, const BatchItem& item);
 
-// Runs the whole batch: `program` is the executable the workers run. Writes one line per package to
-// `out` in input order, and a progress line to `progress` when it is not null. 0 when every package was
-// exported, 1 when any failed.
-int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, const std::string& program,
+// What a worker runs for one package: the program's command line (without the program's name); its
+// standard output and error are the package's report; the result is the exit status a process running that
+// command line would have.
+using BatchJob = std::function<int(const std::vector<std::string>& args)>;
+
+// Runs the whole batch with workers forked from this process, each running `job` on one package after
+// another. Writes one line per package to `out` in input order, and a progress line to `progress` when it
+// is not null. 0 when every package was exported, 1 when any failed.
+int RunBatch(const BatchRequest& request, const std::vector<BatchItem>& items, const BatchJob& job,
              std::FILE* out, std::FILE* progress);
 
-// The batch command from the arguments after "--batch": parses, names, runs. 0, 1, or 2 on bad usage.
-int RunBatchCommand(const std::vector<std::string>& args);
+// The batch command from the arguments after "--batch": parses, names, runs `prepare` once (what the
+// workers inherit), then the batch. 0, 1, or 2 on bad usage.
+int RunBatchCommand(const std::vector<std::string>& args, const std::function<void()>& prepare,
+                    const BatchJob& job);

@@ -333,8 +333,7 @@ void CMainFrame::ShowPanes() {
 void CMainFrame::New() {
     // Work on the open skin is not dropped silently: a save that fails or is cancelled keeps it open.
     if (GetSkin() && modified_ && Dialogs().AskSaveChanges(this) && !Save()) return;
-    // The default skin goes through a temporary package of the editor's own; that file is not the
-    // document's: the new skin has no file until the user names one.
+    // The default skin opens from the program's memory: the new skin has no file until the user names one.
     std::wstring temporaryPackage;
     // The history speaks of the elements of the skin that goes now.
     undoStack_->clear();

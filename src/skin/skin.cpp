@@ -3,8 +3,11 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "package/format/guid_text.h"
 #include "package/format/skin_xml.h"
@@ -13,8 +16,13 @@
 #include "package/storage/db_folder.h"
 #include "package/storage/file_helpers.h"
 #include "package/storage/package_extract.h"
+#include "package/storage/package_format.h"
+#include "package/storage/package_limits.h"
+#include "package/storage/zip_archive.h"
 #include "package/storage/zip_folder.h"
+#include "package/storage/zip_parser.h"
 #include "platform/log/log.h"
+#include "platform/win32/file.h"
 #include "platform/win32/format.h"
 #include "platform/win32/kernel.h"
 #include "platform/win32/resource.h"
@@ -31,7 +39,6 @@ namespace {
 // The built-in default skin among the program's resources.
 constexpr WORD kDefaultSkinId = 132;
 constexpr const wchar_t* kDefaultSkinType = L"RID_SKIN";
-constexpr const wchar_t* kNewPackageName = L"ZUNOSkinEditor_Tmp.qsk";
 // The sample a skin opens with, and the one its window is laid out with when saved.
 constexpr int kSavedCandidateCount = 5;
 
@@ -56,7 +63,103 @@ bool ChildValue(const TiXmlElement* root, const char* name, std::wstring* out) {
     return true;
 }
 
+// Folders of editors and exports that ended without cleaning up go first, once per process.
+void RemoveStaleFoldersOnce(const std::wstring& tempFolder) {
+    static const int stale = zuno::RemoveStaleWorkingFolders(tempFolder);
+    (void)stale;
+}
+
 }  // namespace
+
+// What the models and pictures of an open skin read: the package in memory while the skin has no working
+// folder, the working folder once it has one (it then holds every entry of the package and every change).
+// A package opened from a file is unpacked into its folder by a thread of its own meanwhile; reads go to
+// the folder once that is complete.
+class CSkinSource : public zuno::IDBFile {
+public:
+    explicit CSkinSource(zuno::RefPtr<zuno::IDBFile> first) : current_(std::move(first)) {}
+    ~CSkinSource() override { StopExtraction(); }
+
+    HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override {
+        if (thread_.joinable() && done_.load(std::memory_order_acquire)) FinishExtraction();
+        const HRESULT hr = current_->ReadEntry(name, data, length);
+        if (SUCCEEDED(hr)) return hr;
+        // Inside the name a backslash separates folders, as in the working folder; an archive's names
+        // mostly use "/" (some Windows archivers store "\\"), so an entry in a sub-folder is found the same
+        // way before and after the unpacking.
+        std::wstring same(name);
+        const size_t first = same.find_first_not_of(L"\\ \t");
+        for (size_t i = first == std::wstring::npos ? same.size() : first; i < same.size(); ++i) {
+            if (same[i] == L'\\') same[i] = L'/';
+        }
+        if (same == name) return hr;
+        return current_->ReadEntry(same, data, length);
+    }
+    HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override {
+        return current_->Extract2Dir(name, targetFolder);
+    }
+    bool IsOpen() override { return current_->IsOpen(); }
+    void SwitchTo(zuno::RefPtr<zuno::IDBFile> next) { current_ = std::move(next); }
+
+    // Unpacks the ZIP package `data` (kept alive by `owner`) into `folder` (made by the caller) on a
+    // thread of its own.
+    void StartExtraction(std::shared_ptr<void> owner, const BYTE* data, size_t size,
+                         const std::wstring& folder) {
+        folder_ = folder;
+        done_.store(false);
+        cancel_.store(false);
+        thread_ = std::thread([this, owner, data, size, folder] {
+            zuno::ZipReader reader;
+            HRESULT hr = E_FAIL;
+            if (reader.Open(data, size)) hr = zuno::ExtractZip(reader, L"", folder, true, &cancel_);
+            result_ = hr;
+            done_.store(true, std::memory_order_release);
+        });
+    }
+    // The folder the thread unpacks into (whole once FinishExtraction succeeded); empty when none.
+    const std::wstring& ExtractionFolder() const { return folder_; }
+    // Waits for the thread. S_OK when the folder holds the whole package; reads go there from now on.
+    // Otherwise the partial folder is deleted and reads stay with the package in memory.
+    HRESULT FinishExtraction() {
+        if (thread_.joinable()) thread_.join();
+        if (folder_.empty()) return E_FAIL;
+        if (SUCCEEDED(result_)) {
+            if (!switched_) current_ = zuno::MakeRef<zuno::CDBFolder>(folder_);
+            switched_ = true;
+            return S_OK;
+        }
+        Log(LOG_LEVEL_ERROR, L"Cannot unpack the skin into [%s]", folder_.c_str());
+        zuno::DeleteFolderTree(folder_);
+        folder_.clear();
+        return E_FAIL;
+    }
+    // Stops the thread at its next entry and waits for it.
+    void StopExtraction() {
+        if (!thread_.joinable()) return;
+        cancel_.store(true);
+        thread_.join();
+    }
+
+private:
+    zuno::RefPtr<zuno::IDBFile> current_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> cancel_{false};
+    HRESULT result_ = E_FAIL;
+    std::wstring folder_;
+    bool switched_ = false;
+};
+
+bool DefaultSkinBytes(const BYTE** data, size_t* size) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kDefaultSkinId), kDefaultSkinType);
+    const void* bytes = resource ? LockResource(LoadResource(module, resource)) : nullptr;
+    const DWORD length = resource ? SizeofResource(module, resource) : 0;
+    if (bytes == nullptr || length == 0) return false;
+    *data = static_cast<const BYTE*>(bytes);
+    *size = length;
+    return true;
+}
 
 CSkin::CSkin() = default;
 
@@ -67,19 +170,106 @@ std::wstring CSkin::WorkingPath(const wchar_t* name) const { return Join(working
 std::wstring CSkin::TempFolder() const { return tempFolder_.empty() ? GetTempPathW() : tempFolder_; }
 
 void CSkin::Close() {
+    if (source_) {
+        // A folder still being filled goes too: the thread stops first.
+        source_->StopExtraction();
+        const std::wstring pending = source_->ExtractionFolder();
+        if (!pending.empty() && pending != workingFolder_) zuno::DeleteFolderTree(pending);
+    }
     if (!workingFolder_.empty()) zuno::DeleteFolderTree(workingFolder_);
     candidate_.reset();
     status_.reset();
     resourceFile_.Reset();
+    source_.Reset();
+    packageBytes_ = nullptr;
+    packageSize_ = 0;
+    packageCopy_.reset();
+}
+
+const std::wstring& CSkin::WorkingFolder() const {
+    if (!workingFolder_.empty() || !source_) return workingFolder_;
+    if (!source_->ExtractionFolder().empty() && SUCCEEDED(source_->FinishExtraction())) {
+        workingFolder_ = source_->ExtractionFolder();
+        scriptPath_ = WorkingPath(L"ui.lua");
+        packageCopy_.reset();
+        packageBytes_ = nullptr;
+        packageSize_ = 0;
+        return workingFolder_;
+    }
+    if (packageBytes_ == nullptr) return workingFolder_;
+    const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
+    if (folder.empty()) return workingFolder_;
+    // Whole or not at all: a partial copy would be saved over the user's package later.
+    if (FAILED(zuno::ExtractWholePackageBytes(packageBytes_, packageSize_, folder))) {
+        Log(LOG_LEVEL_ERROR, L"Cannot unpack the skin into [%s]", folder.c_str());
+        zuno::DeleteFolderTree(folder);
+        return workingFolder_;
+    }
+    workingFolder_ = folder;
+    scriptPath_ = WorkingPath(L"ui.lua");
+    source_->SwitchTo(zuno::MakeRef<zuno::CDBFolder>(workingFolder_));
+    return workingFolder_;
+}
+
+bool CSkin::OpenWhileUnpacking(const std::wstring& path) {
+    // A file far beyond what a package may unpack to is left to the whole check below.
+    const DWORD size = zuno::LoadFileHead(0, path, nullptr);
+    if (size < 16 || size > zuno::kMaxPackageBytes + (zuno::kMaxPackageBytes >> 3)) return false;
+    // The mapping lives as long as anything reads it: the skin, and the thread that unpacks it.
+    auto view = std::make_shared<win32::MappedFile>();
+    if (!view->Map(path) || view->Data() == nullptr) return false;
+    const BYTE* data = view->Data();
+    const size_t length = static_cast<size_t>(view->Size());
+    if (zuno::DetectPackageFormat(data, length) != zuno::PackageFormat::Zip) return false;
+    {
+        // Every name and size is checked before anything is shown, as unpacking it whole would.
+        zuno::ZipReader reader;
+        if (!reader.Open(data, length) || !zuno::CanExtractWhole(reader)) return false;
+    }
+    const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBMemoryFile>(data, length);
+    if (!package->IsOpen()) return false;
+    const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
+    if (folder.empty()) return false;
+    packageCopy_ = view;
+    packageBytes_ = data;
+    packageSize_ = length;
+    source_ = zuno::MakeRef<CSkinSource>(package);
+    source_->StartExtraction(view, data, length, folder);
+    LoadFromSource();
+    return true;
+}
+
+void CSkin::LoadFromSource() {
+    resourceFile_ = source_;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // A missing or broken description leaves the model empty, as the input method would show it.
+    candidate_.reset(new preview::CCandidateWin());
+    candidate_->LoadSkin(resourceFile_);
+    candidate_->CreateHostWindow(instance);
+    SetPreviewCandidateCount(kSavedCandidateCount, true);
+    status_.reset(new preview::CStatusWin());
+    status_->LoadSkin(resourceFile_);
+    status_->CreateHostWindow(instance);
+
+    scriptText_.clear();
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (SUCCEEDED(resourceFile_->ReadEntry(L"\\ui.lua", &data, &length))) {
+        zuno::EntryBuffer bytes(data);
+        scriptText_.assign(reinterpret_cast<const char*>(bytes.get()), length);
+    }
+    LoadSkinInfo();
+    open_ = true;
 }
 
 HRESULT CSkin::Open(const std::wstring& path) {
     Close();
-    // Folders of editors and exports that ended without cleaning up go first, once per process.
-    static const int stale = zuno::RemoveStaleWorkingFolders(TempFolder());
-    (void)stale;
+    open_ = false;
+    RemoveStaleFoldersOnce(TempFolder());
 
     workingFolder_.clear();
+    scriptPath_.clear();
+    if (OpenWhileUnpacking(path)) return S_OK;
     const std::wstring folder = zuno::CreateWorkingFolder(TempFolder());
     if (folder.empty()) return E_FAIL;
 
@@ -97,27 +287,9 @@ HRESULT CSkin::Open(const std::wstring& path) {
         return E_FAIL;
     }
     workingFolder_ = folder;
-    resourceFile_ = zuno::MakeRef<zuno::CDBFolder>(workingFolder_);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-
-    // A missing or broken description leaves the model empty, as the input method would show it.
-    candidate_.reset(new preview::CCandidateWin());
-    candidate_->LoadSkin(resourceFile_);
-    candidate_->CreateHostWindow(instance);
-    SetPreviewCandidateCount(kSavedCandidateCount, true);
-    status_.reset(new preview::CStatusWin());
-    status_->LoadSkin(resourceFile_);
-    status_->CreateHostWindow(instance);
-
     scriptPath_ = WorkingPath(L"ui.lua");
-    scriptText_.clear();
-    BYTE* data = nullptr;
-    DWORD length = 0;
-    if (zuno::LoadFile(win32::Utf8ToWide(zuno::ResolvePathNoCase(scriptPath_)), &data, &length)) {
-        scriptText_.assign(reinterpret_cast<const char*>(data), length);
-        delete[] data;
-    }
-    LoadSkinInfo();
+    source_ = zuno::MakeRef<CSkinSource>(zuno::MakeRef<zuno::CDBFolder>(workingFolder_));
+    LoadFromSource();
     return S_OK;
 }
 
@@ -146,7 +318,7 @@ void CSkin::LoadSkinInfo() {
 }
 
 void CSkin::GetSkinInfo(SkinInfo* out) const {
-    if (out != nullptr && !workingFolder_.empty()) *out = info;
+    if (out != nullptr && open_) *out = info;
 }
 
 void CSkin::RenewGuid() { info.guid = CreateGuidString(); }
@@ -176,7 +348,7 @@ HRESULT CSkin::SaveModel(uifw::CKXElement* model, const wchar_t* name) {
 }
 
 HRESULT CSkin::Save(const std::wstring& path) {
-    if (workingFolder_.empty() || !resourceFile_) return E_FAIL;
+    if (!resourceFile_ || WorkingFolder().empty()) return E_FAIL;
     if (info.guid.empty()) RenewGuid();
     info.version = L"2.0.0.1";
     StampTime();
@@ -211,18 +383,25 @@ HRESULT CSkin::Save(const std::wstring& path) {
 }
 
 HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
-    const std::wstring folder = zuno::ProcessTempFolder(tempFolder);
-    if (folder.empty()) return E_FAIL;
-    const std::wstring package = Join(folder, kNewPackageName);
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kDefaultSkinId), kDefaultSkinType);
-    const void* bytes = resource ? LockResource(LoadResource(module, resource)) : nullptr;
-    const DWORD size = resource ? SizeofResource(module, resource) : 0;
-    if (bytes == nullptr || size == 0 || FAILED(zuno::WriteWholeFile(package, bytes, size))) {
-        Log(LOG_LEVEL_ERROR, L"Cannot write the default skin to [%s]", package.c_str());
+    if (path != nullptr) path->clear();
+    Close();
+    open_ = false;
+    workingFolder_.clear();
+    scriptPath_.clear();
+    (void)tempFolder;  // nothing is written at New any more
+    RemoveStaleFoldersOnce(TempFolder());
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) {
+        Log(LOG_LEVEL_ERROR, L"The program carries no default skin");
         return E_FAIL;
     }
-    const HRESULT hr = Open(package);
+    const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBMemoryFile>(bytes, size);
+    if (!package->IsOpen()) return E_FAIL;
+    packageBytes_ = bytes;
+    packageSize_ = size;
+    source_ = zuno::MakeRef<CSkinSource>(package);
+    LoadFromSource();
     RenewGuid();
     // A new skin's backgrounds stretch their nine cells.
     if (candidate_) {
@@ -231,6 +410,5 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
                 background->SetDrawStyle(1);
         }
     }
-    if (path != nullptr) *path = package;
-    return hr;
+    return S_OK;
 }

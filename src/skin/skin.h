@@ -23,6 +23,12 @@ class CKXImage;
 class CKXWindow;
 }  // namespace uifw
 
+// The built-in default skin (a ZIP package among the program's resources, alive for the whole process);
+// false when the program carries none.
+bool DefaultSkinBytes(const BYTE** data, size_t* size);
+
+class CSkinSource;
+
 // The window backgrounds a user can replace.
 enum class SkinBackground { StatusBar, CandidateH, CandidateV };
 
@@ -33,8 +39,11 @@ public:
     CSkin(const CSkin&) = delete;
     CSkin& operator=(const CSkin&) = delete;
 
-    // Opens the package into a new working folder. E_FAIL when the package does not open or cannot be
-    // unpacked whole; the skin is then closed and no working folder is left behind.
+    // Opens the package into a new working folder. A ZIP package is mapped and shown from there at once
+    // while a thread unpacks it into the folder; whatever needs the folder (WorkingFolder(): a
+    // picture replaced, a save) waits for it to be whole. E_FAIL when the package does not open or cannot be
+    // unpacked whole (names that would leave the folder, sizes beyond the limits); the skin is then closed
+    // and no working folder is left behind.
     HRESULT Open(const std::wstring& path);
     // Writes skin.xml, the window descriptions and ui.lua into the working folder and packs the folder
     // into `path`, which is replaced only when the new package is complete. E_FAIL (with the old
@@ -43,9 +52,11 @@ public:
     // Deletes the working folder and drops the models and the resource file; the path, the texts, the
     // script and the preview count stay.
     void Close();
-    // Writes the built-in default skin to "ZUNOSkinEditor_Tmp.qsk" in a folder of this process below
-    // `tempFolder`, opens it and gives it a new identifier. `path` receives the package path whenever it
-    // was written (also when opening it failed); E_FAIL without a path when it could not be written.
+    // Opens the built-in default skin straight from the program's memory and gives it a new identifier.
+    // No file is written: its working folder is made (and the skin unpacked into it) when something first
+    // needs it (WorkingFolder(): a picture replaced, a save), in the folder SetTempFolder gave (else the
+    // temporary folder); `tempFolder` is no longer used. `path` is cleared: the new skin has no package
+    // file. E_FAIL when the program carries no default skin or it does not open.
     HRESULT NewFromDefault(const std::wstring& tempFolder, std::wstring* path);
 
     // Reads skin.xml of the working folder into the texts (the identifier keeps its value when the file
@@ -102,7 +113,11 @@ public:
     static uifw::CKXImage* GetButtonPicture(uifw::CKXButton* button, int set, int state);
     static void SetButtonPicture(uifw::CKXButton* button, int set, int state, uifw::CKXImage* picture);
 
-    const std::wstring& WorkingFolder() const { return workingFolder_; }
+    // The folder the open skin's files are in; made and filled first when the skin was opened from memory
+    // and has none yet (empty when that fails or no skin is open).
+    const std::wstring& WorkingFolder() const;
+    // Whether the skin has a working folder already (without making one).
+    bool HasWorkingFolder() const { return !workingFolder_.empty(); }
     const std::wstring& ScriptPath() const { return scriptPath_; }
     int PreviewCandidateCount() const { return previewCount_; }
     // The source the models and new pictures read their files from; none while closed.
@@ -132,11 +147,26 @@ private:
                                   std::wstring* stored);
     uifw::CKXImage* NewPicture();
 
-    std::wstring workingFolder_;
-    std::wstring scriptPath_;
+    // Sets the source the models read from and loads them, the script and the texts.
+    void LoadFromSource();
+    // Opens a ZIP package from its mapping and unpacks it into the working folder in the background;
+    // false (nothing changed) when the package is not one to open that way.
+    bool OpenWhileUnpacking(const std::wstring& path);
+
+    // Made on first need (WorkingFolder), so an accessor may fill them.
+    mutable std::wstring workingFolder_;
+    mutable std::wstring scriptPath_;
+    // The package in memory behind a skin that has no working folder yet (the built-in skin).
+    mutable const BYTE* packageBytes_ = nullptr;
+    mutable size_t packageSize_ = 0;
+    // What keeps packageBytes_ of an opened package file alive (its mapping), until the folder is whole.
+    mutable std::shared_ptr<void> packageCopy_;
+    bool open_ = false;
     std::wstring tempFolder_;
     int previewCount_ = 1;
     std::string scriptText_;
+    // Reads the package in memory until the working folder exists, the folder from then on.
+    zuno::RefPtr<CSkinSource> source_;
     zuno::RefPtr<zuno::IDBFile> resourceFile_;
     Model<preview::CCandidateWin> candidate_;
     Model<preview::CStatusWin> status_;

@@ -8,6 +8,7 @@
 #include "imaging/png_writer.h"
 #include "imaging/rect_helpers.h"
 #include "package/format/skin_header.h"
+#include "package/storage/db_file.h"
 #include "package/storage/file_helpers.h"
 #include "platform/log/log.h"
 #include "platform/win32/format.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/resource.h"
 #include "skin/export_paths.h"
 #include "skin/preview_export.h"
+#include "skin/skin.h"
 
 namespace {
 
@@ -110,6 +112,19 @@ bool AddExportOutputs(zuno::OutputFileSet& outputs, std::wstring_view skinFile, 
     if (*png < 0) return false;
     *ini = outputs.Add(paths.ini, skinFile, why);
     return *ini >= 0;
+}
+
+bool WarmUpExport() {
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) return false;
+    HMODULE module = GetModuleHandleW(nullptr);
+    const zuno::RefPtr<zuno::IDBFile> file = zuno::MakeRef<zuno::CDBMemoryFile>(bytes, size);
+    if (!file->IsOpen()) return false;
+    BitmapHolder candidate, combined;
+    candidate.Reset(ChoosePreview(SIZE{300, 200}, file));
+    combined.Reset(MakeCombinedPreview(module, file));
+    return candidate.bitmap != nullptr;
 }
 
 int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view target, int width, int height,

@@ -26,6 +26,11 @@ struct ExportReport {
 int ExportSkinInfo(int type, std::wstring_view skinFile, std::wstring_view target, int width, int height,
                    ExportReport* report = nullptr, zuno::OutputFileSet* shared = nullptr);
 
+// Draws the previews of the program's built-in skin in memory and throws them away: the fonts, faces and
+// decoders an export uses are then open, so that processes forked from this one (the batch's workers) start
+// their exports warm. Writes nothing. False when the program carries no built-in skin.
+bool WarmUpExport();
+
 // Adds the export's outputs for `skinFile` and `target` to `outputs` (the PNG, then the INI), receiving
 // their indices; false with `why` when one is refused. Nothing is opened or written.
 bool AddExportOutputs(zuno::OutputFileSet& outputs, std::wstring_view skinFile, std::wstring_view target,

@@ -22,7 +22,7 @@ uifw::CKXImage* CSkin::NewPicture() {
 
 HRESULT CSkin::CopyIntoWorkingFolder(const std::wstring& sourcePath, const std::wstring& name,
                                      std::wstring* stored) {
-    if (workingFolder_.empty()) return E_FAIL;
+    if (WorkingFolder().empty()) return E_FAIL;
     // The name comes from the skin's own files: one that would leave the working folder is refused,
     // not bent into another name.
     std::wstring plain = zuno::TrimEntryName(name);

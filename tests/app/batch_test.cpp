@@ -4,7 +4,9 @@
 // out of order.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -219,31 +221,35 @@ TEST(BatchNames, CollidingBaseNamesGetNumbersInOrder) {
 
 TEST(BatchPool, CrashedWorkersFailAloneAndLinesKeepTheInputOrder) {
     testsupport::TempDir dir;
-    // A stand-in for the program: the second argument is the package; a name says what the worker does.
-    // Earlier packages sleep longer, so the workers finish in the reverse order.
-    const fs::path worker = dir.Path() / "worker.sh";
-    WriteFileBytes(worker,
-                   "#!/bin/sh\n"
-                   "case \"$2\" in\n"
-                   "  *slow*) sleep 0.6 ;;\n"
-                   "  *medium*) sleep 0.3 ;;\n"
-                   "esac\n"
-                   "case \"$2\" in\n"
-                   "  *crash*) kill -SEGV $$ ;;\n"
-                   "  *fail*) echo 'zuno-skin-editor: warning: drawn in part' >&2;"
-                   " echo 'zuno-skin-editor: the package is bad' >&2; exit 1 ;;\n"
-                   "  *odd*) exit 3 ;;\n"
-                   "esac\n"
-                   "exit 0\n");
-    ::chmod(worker.c_str(), 0755);
+    // A stand-in for the export, run in the forked workers: the second argument is the package; a name
+    // says what the job does. Earlier packages sleep longer, so the workers finish in the reverse order.
+    const BatchJob job = [](const std::vector<std::string>& args) {
+        const std::string& package = args.at(1);
+        if (package.find("slow") != std::string::npos) ::usleep(600000);
+        if (package.find("medium") != std::string::npos) ::usleep(300000);
+        if (package.find("crash") != std::string::npos) {
+            ::signal(SIGSEGV, SIG_DFL);  // not the sanitizer's report: the crash itself
+            ::raise(SIGSEGV);
+        }
+        if (package.find("quit") != std::string::npos) ::_exit(0);
+        if (package.find("fail") != std::string::npos) {
+            std::fputs("zuno-skin-editor: warning: drawn in part\n", stderr);
+            std::fputs("zuno-skin-editor: the package is bad\n", stderr);
+            return 1;
+        }
+        if (package.find("odd") != std::string::npos) return 3;
+        std::printf("%s done\n", package.c_str());  // output of a package that succeeded is passed on
+        return 0;
+    };
     BatchRequest request;
     request.outDir = (dir.Path() / "out").string();
     request.workers = 3;
-    const std::vector<BatchItem> items =
-        NameBatchItems({"slow-ok.qsk", "medium-crash.qsk", "fail.qsk", "odd.qsk", "-dash.qsk"}, false);
+    const std::vector<BatchItem> items = NameBatchItems(
+        {"slow-ok.qsk", "medium-crash.qsk", "fail.qsk", "odd.qsk", "quit.qsk", "-dash.qsk", "after.qsk"},
+        false);
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(RunBatch(request, items, worker.string(), out, nullptr), 1);
+    EXPECT_EQ(RunBatch(request, items, job, out, nullptr), 1);
     std::rewind(out);
     std::string text;
     for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
@@ -253,12 +259,14 @@ TEST(BatchPool, CrashedWorkersFailAloneAndLinesKeepTheInputOrder) {
               "failed medium-crash.qsk: the export stopped on signal 11 (SIGSEGV)\n"
               "failed fail.qsk: the package is bad\n"
               "failed odd.qsk: the export failed (exit status 3)\n"
-              "ok -dash.qsk\n");
+              "failed quit.qsk: the worker process ended before it finished the export\n"
+              "ok -dash.qsk\n"
+              "ok after.qsk\n");
 
     // The arguments each worker gets: a path beginning with a dash is not read as an option.
     request.size = "300,200";
     request.scenes = true;
-    EXPECT_EQ(WorkerArguments(request, items[4]),
+    EXPECT_EQ(WorkerArguments(request, items[5]),
               (std::vector<std::string>{"-E", "./-dash.qsk", "-D", request.outDir + "/-dash.png", "-S",
                                         "300,200", "-Q", request.outDir + "/-dash"}));
 }

@@ -115,13 +115,16 @@ bool WriteZip(const QString& path, const QMap<QString, QByteArray>& entries) {
 
 // The built-in default skin as a package file, as New starts from it.
 QString CopyOfDefaultPackage(const QString& folder, const QString& name) {
-    CSkin skin;
-    std::wstring temp;
-    if (FAILED(skin.NewFromDefault(folder.toStdWString(), &temp))) return {};
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) return {};
     const QString path = folder + QStringLiteral("/") + name;
-    return QFile::copy(QString::fromStdWString(temp).replace(QLatin1Char('\\'), QLatin1Char('/')), path)
-               ? path
-               : QString();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
+        return {};
+    return path;
 }
 
 QStringList Tips(const CMainFrame& frame) {

@@ -162,7 +162,13 @@ TEST(DefaultSkinTest, SavingTheBuiltInSkinIsStable) {
     ExpectAllFound(second.GetStatusWin(), 1 + 64);
     ASSERT_EQ(second.Save(b.wstring()), S_OK);
 
-    const std::vector<Listing> listings = ListPackages({fs::path(win32::ToNativePath(path)), a, b});
+    // The built-in package as the program carries it.
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(DefaultSkinBytes(&bytes, &size));
+    const fs::path original = temp.Path() / "builtin.qsk";
+    testsupport::WriteFileBytes(original, std::string(reinterpret_cast<const char*>(bytes), size));
+    const std::vector<Listing> listings = ListPackages({original, a, b});
     const Listing& builtIn = listings[0];
     EXPECT_TRUE(builtIn.count("Candidate.xml") && builtIn.count("Status.xml") &&
                 builtIn.count("skinbox_hover.png"));

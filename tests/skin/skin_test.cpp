@@ -366,7 +366,10 @@ TEST(SkinTest, NewOpensTheBuiltInSkinWithAFreshIdentifier) {
     TestSkin t;
     std::wstring path;
     ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &path), S_OK);
-    EXPECT_EQ(fs::path(win32::ToNativePath(path)).filename(), "ZUNOSkinEditor_Tmp.qsk");
+    // Opened from memory: no package file, and no working folder until something needs one.
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(t.skin.HasWorkingFolder());
+    EXPECT_EQ(t.WorkingFolders(), 0);
     SkinInfo info;
     t.skin.GetSkinInfo(&info);
     EXPECT_EQ(info.name, L"默认皮肤");
@@ -377,14 +380,122 @@ TEST(SkinTest, NewOpensTheBuiltInSkinWithAFreshIdentifier) {
     EXPECT_EQ(info.time, L"20120822140816724");
     EXPECT_FALSE(info.email.empty());
     EXPECT_TRUE(IsGuidText(info.guid)) << info.guid;
-    const std::string builtIn = ReadPackageEntry(win32::ToNativePath(path), "skin.xml");
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(DefaultSkinBytes(&bytes, &size));
+    testsupport::WriteFileBytes(t.Out("builtin.qsk"),
+                                std::string(reinterpret_cast<const char*>(bytes), size));
+    const std::string builtIn = ReadPackageEntry(t.Out("builtin.qsk"), "skin.xml");
+    ASSERT_FALSE(builtIn.empty());
     EXPECT_EQ(builtIn.find(win32::WideToUtf8(info.guid)), std::string::npos) << "the guid was not renewed";
 
-    // New after an open skin: the old working folder goes, the identifier is new again.
+    // The first need of the folder makes it, with every entry of the built-in skin in it.
     const fs::path first(win32::ToNativePath(t.skin.WorkingFolder()));
+    EXPECT_TRUE(fs::exists(first / "Candidate.xml"));
+    EXPECT_TRUE(fs::exists(first / "main_backgroundH.png"));
+    EXPECT_EQ(t.WorkingFolders(), 1);
+
+    // New after an open skin: the old working folder goes, the identifier is new again.
     const std::wstring firstGuid = info.guid;
     ASSERT_EQ(t.skin.NewFromDefault(t.temp.WPath(), &path), S_OK);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_NE(t.skin.info.guid, firstGuid);
-    EXPECT_EQ(t.WorkingFolders(), 1);
+    EXPECT_EQ(t.WorkingFolders(), 0);
+}
+
+namespace {
+
+// The default skin's files plus `extra` entries of 64 KiB of noise each (stored: they do not compress), and
+// one entry in a sub-folder, zipped by Python's zipfile: a large skin whose unpacking takes a while.
+fs::path MakeLargeSkin(const fs::path& folder, int extra) {
+    const fs::path package = folder / "large.qsk";
+    const std::string script =
+        "import os, random, sys, zipfile\n"
+        "src, out, n = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+        "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for f in sorted(os.listdir(src)):\n"
+        "        z.write(os.path.join(src, f), f)\n"
+        "    r = random.Random(7)\n"
+        "    for i in range(n):\n"
+        "        z.writestr(zipfile.ZipInfo('extra_%03d.bin' % i), bytes(r.getrandbits(8) for _ in "
+        "range(65536)),"
+        " zipfile.ZIP_STORED)\n"
+        "    z.writestr(zipfile.ZipInfo('deep/last.txt'), 'the last entry')\n";
+    const fs::path py = folder / "make_large.py";
+    testsupport::WriteFileBytes(py, script);
+    const std::string cmd = "python3 '" + py.string() + "' '" + ZUNO_SOURCE_DIR +
+                            "/resources/default-skin' '" + package.string() + "' " + std::to_string(extra);
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return package;
+}
+
+}  // namespace
+
+// A large skin is shown before it is unpacked: an entry is found by whoever asks for it first, a save of the
+// untouched skin writes every entry of the original, and closing in the middle leaves no folder behind.
+TEST(SkinTest, LargeSkinsOpenAtOnceAndSaveWhole) {
+    testsupport::TempDir inputs;
+    const fs::path large = MakeLargeSkin(inputs.Path(), 120);
+    const std::string original = testsupport::ReadFileBytes(large);
+
+    {
+        // Asked for before the unpacking has (most likely) reached it: read from the package itself.
+        TestSkin t;
+        ASSERT_EQ(t.skin.Open(large.wstring()), S_OK);
+        ASSERT_NE(t.skin.GetCandidateWin(), nullptr);
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        ASSERT_EQ(t.skin.GetResourceFile()->ReadEntry(L"\\deep\\last.txt", &data, &length), S_OK);
+        zuno::EntryBuffer bytes(data);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), length), "the last entry");
+        SkinInfo info;
+        t.skin.GetSkinInfo(&info);
+        EXPECT_EQ(info.name, L"默认皮肤");
+
+        // Saved untouched: every entry of the original, with its bytes (the descriptions are written anew).
+        ASSERT_EQ(t.skin.Save(t.Out("saved.qsk").wstring()), S_OK);
+        EXPECT_TRUE(fs::exists(fs::path(win32::ToNativePath(t.skin.WorkingFolder())) / "deep" / "last.txt"));
+        const std::vector<Listing> listings = ListPackages({large, t.Out("saved.qsk")});
+        ASSERT_EQ(listings.size(), 2u);
+        for (const auto& [name, entry] : listings[0]) {
+            ASSERT_TRUE(listings[1].count(name)) << name << " is missing from the saved package";
+            if (name == "skin.xml" || name == "Candidate.xml" || name == "Status.xml") continue;
+            EXPECT_EQ(listings[1].at(name).crc, entry.crc) << name;
+        }
+        t.skin.Close();
+        EXPECT_EQ(t.WorkingFolders(), 0);
+    }
+    {
+        // Closed (and destroyed) while unpacking: no folder is left, the package is as it was.
+        TestSkin t;
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(t.skin.Open(large.wstring()), S_OK);
+            t.skin.Close();
+            EXPECT_EQ(t.WorkingFolders(), 0);
+        }
+        {
+            CSkin other;
+            other.SetTempFolder(t.temp.WPath());
+            ASSERT_EQ(other.Open(large.wstring()), S_OK);
+        }
+        EXPECT_EQ(t.WorkingFolders(), 0);
+        EXPECT_TRUE(testsupport::ReadFileBytes(large) == original);
+    }
+    {
+        // A picture replaced while the unpacking runs waits for it: the new file is not overwritten by
+        // the package's, and the save holds it.
+        TestSkin t;
+        ASSERT_EQ(t.skin.Open(large.wstring()), S_OK);
+        const fs::path picture = inputs.Path() / "new.png";
+        fs::copy_file(fs::path(ZUNO_SOURCE_DIR) / "resources" / "default-skin" / "main_backgroundV.png",
+                      picture);
+        ASSERT_EQ(t.skin.ReplaceBackgroundPicture(SkinBackground::CandidateH, 1, picture.wstring()), S_OK);
+        ASSERT_EQ(t.skin.Save(t.Out("edited.qsk").wstring()), S_OK);
+        const Listing edited = ListPackage(t.Out("edited.qsk"));
+        const Listing source = ListPackage(picture.parent_path() / "large.qsk");
+        ASSERT_TRUE(edited.count("main_backgroundH.png"));
+        EXPECT_NE(edited.at("main_backgroundH.png").crc, source.at("main_backgroundH.png").crc);
+        EXPECT_EQ(edited.at("main_backgroundH.png").crc, source.at("main_backgroundV.png").crc);
+        EXPECT_TRUE(edited.count("extra_119.bin"));
+    }
 }

@@ -29,4 +29,20 @@ private:
     CRITICAL_SECTION cs_;
 };
 
+// A package held in memory that outlives the object (the program's built-in skin): the same parsers as
+// CDBFile, without a file.
+class CDBMemoryFile : public IDBFile {
+public:
+    CDBMemoryFile(const BYTE* data, size_t size);
+    ~CDBMemoryFile() override;
+
+    HRESULT ReadEntry(std::wstring_view name, BYTE** data, DWORD* length) override;
+    HRESULT Extract2Dir(std::wstring_view name, std::wstring_view targetFolder) override;
+    bool IsOpen() override;
+
+private:
+    RefPtr<IDBParser> parser_;
+    CRITICAL_SECTION cs_;
+};
+
 }  // namespace zuno

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -236,14 +238,23 @@ struct OutputFileSet::Pending {
     std::wstring path;  // as given, for messages
     std::string target;
     std::string temporary;  // empty until written
+    int descriptor = -1;    // the written temporary file, open until it is flushed at the commit
     bool exists = false;
     struct stat old {};
 };
+
+namespace {
+
+// Flushes the file to the disk; 0 or the errno value (a file system that cannot flush is no failure).
+int FlushToDisk(int descriptor) { return ::fsync(descriptor) != 0 && errno != EINVAL ? errno : 0; }
+
+}  // namespace
 
 OutputFileSet::OutputFileSet() = default;
 
 OutputFileSet::~OutputFileSet() {
     for (const Pending& p : files_) {
+        if (p.descriptor >= 0) ::close(p.descriptor);
         if (!p.temporary.empty()) ::unlink(p.temporary.c_str());
     }
 }
@@ -287,6 +298,8 @@ bool OutputFileSet::Write(int index, const std::function<int(int descriptor)>& w
         if (why) *why = DescribeWriteFailure(p.path, err);
         return false;
     };
+    if (p.descriptor >= 0) ::close(p.descriptor);
+    p.descriptor = -1;
     if (!p.temporary.empty()) {
         ::unlink(p.temporary.c_str());
         p.temporary.clear();
@@ -312,12 +325,13 @@ bool OutputFileSet::Write(int index, const std::function<int(int descriptor)>& w
             (void)::fchown(descriptor, static_cast<uid_t>(-1), p.old.st_gid);
     }
     if (err == 0 && ::fchmod(descriptor, mode) != 0) err = errno;
-    if (err == 0 && ::fsync(descriptor) != 0 && errno != EINVAL) err = errno;
-    if (::close(descriptor) != 0 && err == 0) err = errno;
     if (err != 0) {
+        ::close(descriptor);
         ::unlink(temp.c_str());
         return fail(err);
     }
+    // Flushed at the commit, all files of the set at once.
+    p.descriptor = descriptor;
     p.temporary = std::move(temp);
     return true;
 }
@@ -328,6 +342,35 @@ bool OutputFileSet::Commit(std::wstring* why) {
             if (why) *why = L"cannot write " + p.path + L": nothing was written";
             return false;
         }
+    }
+    // Every file reaches the disk before any takes its place. The flushes run side by side: the file system
+    // then commits them together, and the run waits for the disk about once instead of once per file.
+    std::vector<int> errors(files_.size(), 0);
+    {
+        std::vector<std::thread> flushes;
+        for (size_t i = 1; i < files_.size(); ++i) {
+            try {
+                flushes.emplace_back(
+                    [&errors, i, fd = files_[i].descriptor] { errors[i] = FlushToDisk(fd); });
+            } catch (const std::system_error&) {
+                errors[i] = FlushToDisk(files_[i].descriptor);
+            }
+        }
+        if (!files_.empty()) errors[0] = FlushToDisk(files_[0].descriptor);
+        for (std::thread& t : flushes) t.join();
+    }
+    for (size_t i = 0; i < files_.size(); ++i) {
+        Pending& p = files_[i];
+        if (::close(p.descriptor) != 0 && errors[i] == 0) errors[i] = errno;
+        p.descriptor = -1;
+    }
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (errors[i] == 0) continue;
+        Pending& p = files_[i];
+        SetLastErrorFromErrno(errors[i]);
+        Log(LOG_LEVEL_SYSTEM_ERROR, L"WriteWholeFile[%s] Failed [%08X]", p.path.c_str(), GetLastError());
+        if (why) *why = DescribeWriteFailure(p.path, errors[i]);
+        return false;
     }
     for (Pending& p : files_) {
         if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) {

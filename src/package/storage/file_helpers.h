@@ -49,11 +49,12 @@ public:
 
     // The index of the added file, or -1 with `why` saying why the path is refused.
     int Add(std::wstring_view path, std::wstring_view keep, std::wstring* why);
-    // `write` fills the temporary file of output `index` and returns 0 or an errno value; the file is then
-    // flushed to the disk. False with `why` on failure. The output's folder must exist.
+    // `write` fills the temporary file of output `index` and returns 0 or an errno value; the file is
+    // flushed to the disk at the commit. False with `why` on failure. The output's folder must exist.
     bool Write(int index, const std::function<int(int descriptor)>& write, std::wstring* why);
-    // Renames every written temporary file over its output, in the order added. False when an output was
-    // not written (nothing is renamed then) or a rename fails.
+    // Flushes every written temporary file to the disk, then renames each over its output, in the order
+    // added. False when an output was not written or could not be flushed (nothing is renamed then) or a
+    // rename fails.
     bool Commit(std::wstring* why);
 
 private:

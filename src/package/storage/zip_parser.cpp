@@ -179,8 +179,23 @@ bool IsPlainEntryName(std::wstring_view name) {
 
 }  // namespace
 
+bool CanExtractWhole(const ZipReader& reader) {
+    if (!reader.IsOpen()) return false;
+    for (size_t i = 0; i < reader.Count(); ++i) {
+        const std::wstring stored = win32::Utf8ToWide(reader.Name(i));
+        if (SafeRelativePath(stored).empty()) {
+            if (!stored.empty() && stored != L"/") return false;
+            continue;
+        }
+        if (!IsPlainEntryName(stored)) return false;
+        uint64_t size = 0;
+        if (!reader.IsFolder(i) && (!reader.Size(i, &size) || size > kMaxEntrySize)) return false;
+    }
+    return true;
+}
+
 HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder,
-                   bool strict) {
+                   bool strict, const std::atomic<bool>* cancel) {
     if (!reader.IsOpen()) {
         Log(LOG_LEVEL_TRACE, L"GetZipItem Failed");
         return E_FAIL;
@@ -190,6 +205,7 @@ HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring
     std::set<std::wstring> madeFolders;
     CTargetNames names;
     for (size_t i = 0; i < reader.Count(); ++i) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return E_ABORT;
         const std::wstring stored = win32::Utf8ToWide(reader.Name(i));
         const std::wstring path = SafeRelativePath(stored);
         if (path.empty()) {

@@ -1,6 +1,7 @@
 // CDBZipParser: reads a ZIP package held in memory (the bytes belong to the caller and must outlive it).
 #pragma once
 
+#include <atomic>
 #include <string_view>
 
 #include "package/storage/db_interfaces.h"
@@ -33,7 +34,11 @@ private:
 // cannot be written and an entry whose name would leave the target, and goes on; with `strict` either
 // ends the extraction with E_FAIL (opening a skin must not go on with a partial copy).
 HRESULT ReadZipEntry(const ZipReader& reader, std::wstring_view name, BYTE** data, DWORD* length);
+// With `cancel`, the extraction stops with E_ABORT before the next entry once it is set.
 HRESULT ExtractZip(const ZipReader& reader, std::wstring_view name, std::wstring_view targetFolder,
-                   bool strict = false);
+                   bool strict = false, const std::atomic<bool>* cancel = nullptr);
+// Whether a strict extraction of the whole archive would pass its checks of names and sizes (only writing
+// the files can still fail).
+bool CanExtractWhole(const ZipReader& reader);
 
 }  // namespace zuno

@@ -106,6 +106,7 @@ CIMEShareMemory::~CIMEShareMemory() {
 
 bool CIMEShareMemory::OpenShareMemory() {
     if (map_.IsOpen()) return true;
+    freeTypeCache_.store(0, std::memory_order_relaxed);
     if (!map_.Open(locations_.blockName.c_str(), kIMEShareBlockSize)) return false;
     if (map_.IsCreated()) WriteDefaults();
     return true;
@@ -368,8 +369,18 @@ CIMEShareMemory* GetIMEShareMemory() {
     return &instance;
 }
 
-bool ReadFreeTypeEnable() {
+bool CIMEShareMemory::FreeTypeEnabled() {
+    constexpr uint64_t kKnown = 2;
+    if (!map_.IsOpen()) return true;  // a closed block reads as the default
+    // The counter is read before the value: a write that lands in between moves it again, so the next
+    // call reads afresh.
+    const uint64_t count = map_.ChangeCount();
+    const uint64_t cached = freeTypeCache_.load(std::memory_order_acquire);
+    if (map_.HasChangeSignal() && (cached & kKnown) != 0 && (cached >> 2) == count) return (cached & 1) != 0;
     bool enabled = true;
-    GetIMEShareMemory()->GetBool(kFreeTypeEnableKey, &enabled);
+    GetBool(kFreeTypeEnableKey, &enabled);
+    freeTypeCache_.store((count << 2) | kKnown | (enabled ? 1 : 0), std::memory_order_release);
     return enabled;
 }
+
+bool ReadFreeTypeEnable() { return GetIMEShareMemory()->FreeTypeEnabled(); }

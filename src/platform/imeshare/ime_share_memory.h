@@ -17,6 +17,8 @@
 // - the input method's program folder is $BRIMO_IME_DIR, else the folder of the running program.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/imeshare/inf_wall.h"
@@ -54,6 +56,11 @@ public:
     // logs and returns at once). Nothing is written while the block is not open.
     void SaveData();
 
+    // "FT.Enable" as ReadFreeTypeEnable reads it, read again only when the block's change counter has
+    // moved since the last read: text drawing asks before every string it measures, and the read takes the
+    // block's cross-process lock (system calls), while the counter is a word in shared memory.
+    bool FreeTypeEnabled();
+
     const std::wstring& SettingsFilePath() const { return settingsPath_; }
     const IMEShareLocations& Locations() const { return locations_; }
     CSharedMemMap& Map() { return map_; }
@@ -90,10 +97,14 @@ private:
     CSharedMemMap map_;
     win32::NamedMutex loadSaveLock_;
     std::wstring settingsPath_;
+    // The last "FT.Enable" read: the change count it was read at (above bit 1), whether it is known
+    // (bit 1) and the flag (bit 0).
+    std::atomic<uint64_t> freeTypeCache_{0};
 };
 
 // The process-wide instance, never null; at every call an unopened block is opened (or created).
 CIMEShareMemory* GetIMEShareMemory();
 
-// GetBool("FT.Enable") with true as the default, as the text drawing asks it.
+// GetBool("FT.Enable") with true as the default, as the text drawing asks it; taken from the last read
+// while no write has changed the block since (CIMEShareMemory::FreeTypeEnabled).
 bool ReadFreeTypeEnable();

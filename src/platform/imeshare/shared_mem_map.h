@@ -39,6 +39,8 @@ public:
 
     // How many writes have signalled a change since the signal was created.
     uint32_t ChangeCount() const { return changeSignal_.SetCount(); }
+    // False when the change signal could not be made: then no change can be noticed.
+    bool HasChangeSignal() const { return changeSignal_.IsValid(); }
 
     // The names of the objects that make up block `name`.
     static std::wstring CreationLockName(std::wstring_view name);

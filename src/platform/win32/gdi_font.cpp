@@ -66,15 +66,25 @@ namespace {
 
 struct FontSystem {
     std::recursive_mutex mutex;
+    // The fonts faces are resolved among: the font folders and their caches with the program's aliases.
     FcConfig* config = nullptr;
+    // The system's whole configuration (its rules order the fallback faces), loaded on first need; the
+    // same as `config` where the configuration is shared with the window toolkit.
+    FcConfig* system = nullptr;
+    bool systemLoaded = false;
     // Only the program's aliases: the system configuration appends whole generic families to every
     // name, which would make every unknown face look installed.
     FcConfig* aliases = nullptr;
+    std::string aliasFile;
     FT_Library library = nullptr;
     std::map<std::pair<std::string, int>, std::unique_ptr<GdiFontFace>> faces;
     // (face name lower-cased, weight class, italic, Chinese) → resolved face or null.
     std::map<std::tuple<std::wstring, int, bool, bool>, GdiFontFace*> resolved;
 };
+
+// Set before the font system starts: use fontconfig's current configuration, the one the window toolkit
+// loads too, instead of configurations of our own.
+bool g_shareConfiguration = false;
 
 // $ZUNO_FONTCONFIG_ALIASES, else the file among the program's data files.
 std::string AliasFilePath() {
@@ -84,24 +94,82 @@ std::string AliasFilePath() {
     return ToNativePath(data) + "/fontconfig/zuno-aliases.conf";
 }
 
+// The places fontconfig keeps fonts and their caches on a standard installation: reading them needs none
+// of the system's dozens of rule files, which only the fallback order uses.
+constexpr const char kFontFolders[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+</fontconfig>
+)";
+
+// A configuration of the font folders with the program's aliases, or the system's whole configuration
+// when the user chose another one through fontconfig's own variables.
+FcConfig* LoadFontFolders(const std::string& aliases) {
+    if ((std::getenv("FONTCONFIG_FILE") && *std::getenv("FONTCONFIG_FILE")) ||
+        (std::getenv("FONTCONFIG_PATH") && *std::getenv("FONTCONFIG_PATH"))) {
+        return nullptr;
+    }
+    FcConfig* config = FcConfigCreate();
+    if (!config) return nullptr;
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontFolders), FcFalse) ||
+        (!aliases.empty() &&
+         !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse)) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// The system configuration with the program's aliases on top.
+FcConfig* LoadSystemConfiguration(const std::string& aliases) {
+    FcConfig* config = nullptr;
+    if (g_shareConfiguration) {
+        if (!FcInit()) return nullptr;
+        config = FcConfigGetCurrent();
+    } else {
+        config = FcInitLoadConfigAndFonts();
+    }
+    if (config && !aliases.empty())
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
+    return config;
+}
+
 FontSystem& Fonts() {
     static FontSystem* system = [] {
         auto* s = new FontSystem;
         // fontconfig's configuration parser keeps a few blocks it never frees; they are made once per
         // process and are not ours to release.
         ZUNO_LSAN_DISABLE();
-        s->config = FcInitLoadConfigAndFonts();
-        const std::string aliases = AliasFilePath();
-        if (s->config && !aliases.empty()) {
-            FcConfigParseAndLoad(s->config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
+        s->aliasFile = AliasFilePath();
+        if (g_shareConfiguration) {
+            s->config = s->system = LoadSystemConfiguration(s->aliasFile);
+            s->systemLoaded = true;
+        } else {
+            s->config = LoadFontFolders(s->aliasFile);
+            if (!s->config) {
+                s->config = s->system = LoadSystemConfiguration(s->aliasFile);
+                s->systemLoaded = true;
+            }
+        }
+        if (s->config && !s->aliasFile.empty()) {
             s->aliases = FcConfigCreate();
-            if (s->aliases && !FcConfigParseAndLoad(
-                                  s->aliases, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse)) {
+            if (s->aliases &&
+                !FcConfigParseAndLoad(s->aliases, reinterpret_cast<const FcChar8*>(s->aliasFile.c_str()),
+                                      FcFalse)) {
                 FcConfigDestroy(s->aliases);
                 s->aliases = nullptr;
             }
         }
         ZUNO_LSAN_ENABLE();
+        const std::string& aliases = s->aliasFile;
         // fontconfig takes a missing file (told not to complain) as an empty configuration.
         if (!s->aliases || aliases.empty() || ::access(aliases.c_str(), R_OK) != 0) {
             // Every picture with text changes without the file: say so once, where the user sees it.
@@ -115,6 +183,17 @@ FontSystem& Fonts() {
         return s;
     }();
     return *system;
+}
+
+// The system configuration, loaded at the first call. Caller holds the font-system lock.
+FcConfig* SystemConfiguration(FontSystem& fs) {
+    if (!fs.systemLoaded) {
+        fs.systemLoaded = true;
+        ZUNO_LSAN_DISABLE();
+        fs.system = LoadSystemConfiguration(fs.aliasFile);
+        ZUNO_LSAN_ENABLE();
+    }
+    return fs.system;
 }
 
 uint32_t Be32(const uint8_t* p) {
@@ -508,7 +587,8 @@ std::vector<std::wstring> FallbackFamilies(const std::wstring& face, BYTE charSe
     FontSystem& fs = Fonts();
     std::lock_guard lock(fs.mutex);
     std::vector<std::wstring> out;
-    if (!fs.config) return out;
+    FcConfig* system = SystemConfiguration(fs);
+    if (!system) return out;
     std::wstring name = face;
     if (!name.empty() && name[0] == L'@') name.erase(0, 1);
     const std::string utf8 = WideToUtf8(name);
@@ -518,10 +598,10 @@ std::vector<std::wstring> FallbackFamilies(const std::wstring& face, BYTE charSe
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
     if (charSet == GB2312_CHARSET)
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcConfigSubstitute(fs.config, pattern, FcMatchPattern);
+    FcConfigSubstitute(system, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
-    FcFontSet* set = FcFontSort(fs.config, pattern, FcTrue, nullptr, &result);
+    FcFontSet* set = FcFontSort(system, pattern, FcTrue, nullptr, &result);
     for (int i = 0; set && i < set->nfont && out.size() < limit; ++i) {
         FcChar8 *family = nullptr, *format = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
@@ -786,6 +866,8 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size) {
 }
 
 namespace win32::gdi {
+
+void ShareFontConfiguration() { g_shareConfiguration = true; }
 
 FT_Library SharedFreeTypeLibrary() { return Fonts().library; }
 

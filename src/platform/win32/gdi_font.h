@@ -169,5 +169,10 @@ bool GetFontFile(HFONT font, std::string* path, int* faceIndex);
 // The face names fontconfig falls back to for a face (best first, the face itself excluded), as the
 // font-link lists of the text engine use them.
 std::vector<std::wstring> FallbackFamilies(const std::wstring& face, BYTE charSet, size_t limit);
+// Called before any font is used: the fonts come from fontconfig's current configuration, which the window
+// toolkit uses as well, so that the process loads one configuration, not two. Without the call, faces are
+// resolved among the font folders with the program's aliases alone and the system's rules are loaded only
+// when a fallback list is first asked for.
+void ShareFontConfiguration();
 
 }  // namespace win32::gdi

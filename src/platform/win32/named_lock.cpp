@@ -65,6 +65,11 @@ std::atomic<unsigned long>& BlockedWaits() {
     return n;
 }
 
+std::atomic<unsigned long>& Acquisitions() {
+    static std::atomic<unsigned long> n{0};
+    return n;
+}
+
 }  // namespace
 
 NamedMutex::~NamedMutex() { Close(); }
@@ -113,6 +118,7 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
     std::unique_lock<std::mutex> lk(s.mutex);
     if (s.count > 0 && s.owner == me) {
         ++s.count;
+        Acquisitions().fetch_add(1, std::memory_order_relaxed);
         return WAIT_OBJECT_0;
     }
     auto free = [&] { return s.count == 0; };
@@ -162,6 +168,7 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
                 std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(1), deadline - now));
         }
     }
+    if (result == WAIT_OBJECT_0) Acquisitions().fetch_add(1, std::memory_order_relaxed);
     if (result != WAIT_OBJECT_0) {
         lk.lock();
         s.count = 0;
@@ -172,6 +179,8 @@ DWORD NamedMutex::Wait(DWORD timeoutMs) {
 }
 
 unsigned long NamedMutex::BlockedWaitCount() { return BlockedWaits().load(std::memory_order_relaxed); }
+
+unsigned long NamedMutex::AcquiredCount() { return Acquisitions().load(std::memory_order_relaxed); }
 
 bool NamedMutex::Release() {
     if (!state_) {

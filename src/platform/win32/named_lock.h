@@ -38,6 +38,8 @@ public:
     // How many Wait calls of this process, on any named mutex, found it owned by another thread or
     // process and waited for it. A timeout of 0 never waits, so it never counts.
     static unsigned long BlockedWaitCount();
+    // How many Wait calls of this process, on any named mutex, ended owning it.
+    static unsigned long AcquiredCount();
 
 private:
     std::shared_ptr<NamedMutexState> state_;

@@ -307,3 +307,33 @@ TEST_F(IMEShareMemoryTest, SavingWritesTheUsersSettingsAndLoadingReadsThemBack) 
     EXPECT_TRUE(again.GetWString("SkinID", &skin));
     EXPECT_EQ(skin, L"皮肤一");
 }
+
+TEST_F(IMEShareMemoryTest, TheFreeTypeFlagTakesTheLockOnlyAfterTheBlockChanged) {
+    CIMEShareMemory m(locations);
+    ASSERT_TRUE(m.OpenShareMemory());
+    // Another process of the input method, writing the same block.
+    CIMEShareMemory other(locations);
+    ASSERT_TRUE(other.OpenShareMemory());
+    EXPECT_TRUE(m.FreeTypeEnabled());
+
+    const auto locks = [] { return win32::NamedMutex::AcquiredCount(); };
+    unsigned long before = locks();
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(m.FreeTypeEnabled());
+    EXPECT_EQ(locks() - before, 0u);
+
+    ASSERT_TRUE(other.SetBool("FT.Enable", false));
+    before = locks();
+    EXPECT_FALSE(m.FreeTypeEnabled());
+    EXPECT_EQ(locks() - before, 1u);  // one read after the change
+    before = locks();
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(m.FreeTypeEnabled());
+    EXPECT_EQ(locks() - before, 0u);
+
+    // A write of another key also moves the counter: read again, same answer.
+    ASSERT_TRUE(other.SetInt("StatusType", 1));
+    EXPECT_FALSE(m.FreeTypeEnabled());
+    ASSERT_TRUE(other.SetString("FT.Enable", "TRUE"));  // not a boolean: the default
+    EXPECT_TRUE(m.FreeTypeEnabled());
+    ASSERT_TRUE(other.Remove("FT.Enable"));
+    EXPECT_TRUE(m.FreeTypeEnabled());
+}
