@@ -60,10 +60,8 @@ bool Run(const QString& program, const QStringList& args, QByteArray* out = null
 
 // The fixture package, made once per run.
 QString MakeFixture(const QString& folder) {
-    CSkin skin;
-    std::wstring temp;
-    if (FAILED(skin.NewFromDefault(folder.toStdWString(), &temp))) return {};
-    const QString base = QString::fromStdWString(temp).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString base = editortest::WriteDefaultPackage(folder, QStringLiteral("default.qsk"));
+    if (base.isEmpty()) return {};
     const QString picture = folder + QStringLiteral("/bkH.png");
     if (!Run(QStringLiteral("convert"),
              {QStringLiteral("-size"), QStringLiteral("100x40"), QStringLiteral("xc:white"),

@@ -11,6 +11,7 @@
 
 #include "editor/app_resources.h"
 #include "editor/editor_style.h"
+#include "skin/skin.h"
 #include "uifw/timer_service.h"
 
 namespace editortest {
@@ -68,6 +69,21 @@ inline bool WaitForFrameworkTicks(int ticks, DWORD periodMs) {
     while (seen < ticks && !deadline.hasExpired()) QTest::qWait(5);
     reference.StopTimer(kReferenceTimerId);
     return seen >= ticks;
+}
+
+// Writes the built-in default skin's package (the program's own bytes) as `folder`/`name`; its path, or an
+// empty string when it could not be written.
+inline QString WriteDefaultPackage(const QString& folder, const QString& name) {
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) return {};
+    const QString path = folder + QStringLiteral("/") + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
+        return {};
+    return path;
 }
 
 inline int RunQtTest(QObject* test, int argc, char** argv) {

@@ -115,16 +115,7 @@ bool WriteZip(const QString& path, const QMap<QString, QByteArray>& entries) {
 
 // The built-in default skin as a package file, as New starts from it.
 QString CopyOfDefaultPackage(const QString& folder, const QString& name) {
-    const BYTE* bytes = nullptr;
-    size_t size = 0;
-    if (!DefaultSkinBytes(&bytes, &size)) return {};
-    const QString path = folder + QStringLiteral("/") + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) !=
-            static_cast<qint64>(size))
-        return {};
-    return path;
+    return editortest::WriteDefaultPackage(folder, name);
 }
 
 QStringList Tips(const CMainFrame& frame) {

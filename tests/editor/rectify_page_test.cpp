@@ -96,7 +96,12 @@ void RectifyPageTest::init() {
     win32::RunMessageLoopUntilIdle();
     skin_ = std::make_unique<CSkin>();
     skin_->SetTempFolder(dir_.path().toStdWString());
-    QCOMPARE(skin_->NewFromDefault(dir_.path().toStdWString(), &package_), S_OK);
+    std::wstring unused;
+    QCOMPARE(skin_->NewFromDefault(dir_.path().toStdWString(), &unused), S_OK);
+    // The same skin as a package file, for the command line's sheet.
+    const QString package = editortest::WriteDefaultPackage(dir_.path(), QStringLiteral("default.qsk"));
+    QVERIFY(!package.isEmpty());
+    package_ = package.toStdWString();
     container_ = std::make_unique<CSkinContainer>(skin_.get());
 }
 
