@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "editor/bitmap_image.h"
+#include "editor/button_fields.h"
 #include "editor/candidate_panels.h"
 #include "editor/container.h"
 #include "editor/controls.h"
@@ -22,6 +23,7 @@
 #include "preview/button_catalog.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "skin/status_edit.h"
 #include "uifw/button.h"
 #include "uifw/iimage.h"
 #include "uifw/image.h"
@@ -70,6 +72,18 @@ constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kUserRole = Qt::UserRole + 2;
 // Whether the item has a check box (a button group, shown while ticked).
 constexpr int kCheckRole = Qt::UserRole + 3;
+// The custom button a "自定义" item stands for.
+constexpr int kFrameRole = Qt::UserRole + 4;
+
+uifw::CKXButton* ItemFrame(const QTreeWidgetItem* item) {
+    return reinterpret_cast<uifw::CKXButton*>(item->data(0, kFrameRole).value<quintptr>());
+}
+
+std::vector<uifw::CKXButton*> CustomButtons(preview::CCandidateWin* window, const wchar_t* prefix) {
+    std::vector<uifw::CKXButton*> custom;
+    if (window) window->FindChildButtons(std::wstring(prefix) + L"BtnUser", &custom);
+    return custom;
+}
 
 bool HasCheckBox(const QTreeWidgetItem* item) { return item && item->data(0, kCheckRole).toBool(); }
 
@@ -137,11 +151,27 @@ CCandidatePage::CCandidatePage(bool vertical, QWidget* parent)
     tree_->setMinimumHeight(160);
     BuildTree();
     backgroundSection_ = BuildBackgroundSection();
+    buttonSection_ = BuildButtonSection();
+    addButton_ = new QPushButton(QStringLiteral("添加自定义按钮"));
+    addButton_->setObjectName(QStringLiteral("addCustomButton"));
+    deleteButton_ = new QPushButton(QStringLiteral("删除按钮"));
+    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
+    deleteButton_->setEnabled(false);
+    for (QPushButton* b : {addButton_, deleteButton_}) b->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton_);
+    buttons->addWidget(deleteButton_);
+    buttons->addStretch();
+    connect(addButton_, &QPushButton::clicked, this, [this] { OnAddCustom(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { OnDeleteCustom(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(tree_, 1);
+    layout->addLayout(buttons);
     layout->addWidget(backgroundSection_);
+    layout->addWidget(buttonSection_);
+    buttonSection_->hide();
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
     connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { TreeItemChanged(item); });
@@ -347,11 +377,36 @@ uifw::CKXButton* CCandidatePage::FrameOf(QTreeWidgetItem* item) const {
     const QString name = item->data(0, kNameRole).toString();
     if (name.isEmpty()) return nullptr;
     const std::wstring full = std::wstring(orientation_.prefix) + name.toStdWString();
-    const int user = item->data(0, kUserRole).toInt();
-    if (user < 0) return window->FindChildButton(full);
-    std::vector<uifw::CKXButton*> buttons;
-    window->FindChildButtons(full, &buttons);
-    return user < int(buttons.size()) ? buttons[size_t(user)] : nullptr;
+    if (item->data(0, kUserRole).toInt() < 0) return window->FindChildButton(full);
+    uifw::CKXButton* custom = ItemFrame(item);
+    return custom && window->IsChildButton(custom) ? custom : nullptr;
+}
+
+QTreeWidgetItem* CCandidatePage::ItemFor(const QString& name) const {
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if ((*it)->data(0, kNameRole).toString() == name) return *it;
+    }
+    return nullptr;
+}
+
+uifw::CKXButton* CCandidatePage::SelectedFrame() const {
+    QTreeWidgetItem* item = tree_->currentItem();
+    return item && item != backgroundItem_ ? FrameOf(item) : nullptr;
+}
+
+int CCandidatePage::SelectedKind() const {
+    QTreeWidgetItem* item = tree_->currentItem();
+    return item ? std::clamp(item->data(0, kKindRole).toInt(), 1, 3) : 1;
+}
+
+bool CCandidatePage::PageTurnSelected() const {
+    QTreeWidgetItem* item = tree_->currentItem();
+    return item && IsPageTurn(item->data(0, kNameRole).toString());
+}
+
+skinedit::CustomButtonHost CCandidatePage::Host() const {
+    return orientation_.vertical ? skinedit::CustomButtonHost::CandidateV
+                                 : skinedit::CustomButtonHost::CandidateH;
 }
 
 void CCandidatePage::Reload() { PostReload(); }
@@ -368,29 +423,55 @@ void CCandidatePage::OnSkinEdited(unsigned parts) {
 void CCandidatePage::OnReload() {
     // The shared candidate window shows this page's orientation from now on.
     if (preview::CCandidateWin* window = Window()) window->SetLayoutMode(orientation_.layoutMode);
+    SyncCustomItems();
+    PostSync(1);
+}
+
+void CCandidatePage::SyncCustomItems() {
+    preview::CCandidateWin* window = Window();
     {
         const CFillGuard guard(this);
-        for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) {
+        const std::vector<uifw::CKXButton*> custom = CustomButtons(window, orientation_.prefix);
+        std::vector<uifw::CKXButton*> listed;
+        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = tree_->topLevelItem(i);
-            if (item->data(0, kUserRole).toInt() >= 0) delete tree_->takeTopLevelItem(i);
+            if (item->data(0, kUserRole).toInt() >= 0) listed.push_back(ItemFrame(item));
         }
-        if (preview::CCandidateWin* window = Window()) {
-            std::vector<uifw::CKXButton*> custom;
-            window->FindChildButtons(std::wstring(orientation_.prefix) + L"BtnUser", &custom);
+        if (listed != custom) {
+            QTreeWidgetItem* current = tree_->currentItem();
+            uifw::CKXButton* selected =
+                current && current->data(0, kUserRole).toInt() >= 0 ? ItemFrame(current) : nullptr;
+            for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) {
+                if (tree_->topLevelItem(i)->data(0, kUserRole).toInt() >= 0)
+                    delete tree_->takeTopLevelItem(i);
+            }
+            QTreeWidgetItem* reselect = nullptr;
             for (size_t i = 0; i < custom.size(); ++i) {
                 auto* item = new QTreeWidgetItem(QStringList(QStringLiteral("自定义")));
                 item->setData(0, kNameRole, QStringLiteral("BtnUser"));
                 item->setData(0, kKindRole, 1);
                 item->setData(0, kUserRole, int(i));
                 item->setData(0, kCheckRole, true);
+                item->setData(0, kFrameRole, QVariant::fromValue(reinterpret_cast<quintptr>(custom[i])));
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(0, Qt::Unchecked);
                 tree_->addTopLevelItem(item);
+                if (custom[i] == pendingSelect_ || (!pendingSelect_ && custom[i] == selected))
+                    reselect = item;
+            }
+            if (reselect) {
+                tree_->setCurrentItem(reselect);
+            } else if (selected || pendingSelect_ || !tree_->currentItem()) {
+                tree_->setCurrentItem(backgroundItem_);
             }
         }
+        pendingSelect_ = nullptr;
         if (!tree_->currentItem()) tree_->setCurrentItem(backgroundItem_);
+        // One custom button per orientation: a second one of the same name would not survive a save.
+        addButton_->setEnabled(window != nullptr && custom.empty());
     }
-    PostSync(1);
+    // The selection may be another item now: show it as a selection would.
+    if (tree_->currentItem() != shownItem_) OnSelectionChanged();
 }
 
 void CCandidatePage::FillTreeChecks() {
@@ -479,10 +560,12 @@ void CCandidatePage::FillBackground() {
 }
 
 void CCandidatePage::OnSync(int what) {
+    SyncCustomItems();
     {
         const CFillGuard guard(this);
         FillTreeChecks();
         FillBackground();
+        FillButton();
     }
     // After an edit the frame has told the panels what to draw again.
     if (what != kSyncAfterEdit) PostPanelSync(kPanelRefresh);
@@ -490,15 +573,138 @@ void CCandidatePage::OnSync(int what) {
 
 void CCandidatePage::OnSelectionChanged() {
     QTreeWidgetItem* item = tree_->currentItem();
+    const bool moved = item != shownItem_;
+    shownItem_ = item;
     const bool background = item == backgroundItem_ || item == nullptr;
     backgroundSection_->setVisible(background);
+    uifw::CKXButton* frame = background ? nullptr : FrameOf(item);
+    const bool pageTurn = !background && PageTurnSelected();
+    buttonSection_->setVisible(frame != nullptr);
+    // The page-turn buttons are placed by the window: their offsets are not the designer's.
+    fields_->SetOffsetsEnabled(!pageTurn);
+    visibleCheck_->setEnabled(!pageTurn);
+    deleteButton_->setEnabled(frame != nullptr && item->data(0, kUserRole).toInt() >= 0);
+    keyGesture_ = 0;
+    runControl_ = nullptr;
+    if (moved) fields_->CheckRowQuietly(0);
     CWndCand* preview = PreviewPanel();
     if (!preview) return;
-    const bool pageTurn = item && IsPageTurn(item->data(0, kNameRole).toString());
-    preview->SetPageButtonMode(!background && pageTurn);
-    preview->ShowButtonState(background ? nullptr : FrameOf(item),
-                             item ? item->data(0, kKindRole).toInt() : 1, 0);
+    preview->SetPageButtonMode(pageTurn);
+    preview->ShowButtonState(frame, SelectedKind(),
+                             CButtonFields::StateRows()[size_t(fields_->CheckedRow())].state);
     PostSync(1);
+}
+
+QWidget* CCandidatePage::BuildButtonSection() {
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("buttonSection"));
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    fields_ = new CButtonFields(
+        this,
+        {QStringLiteral("X偏移"), QStringLiteral("Y偏移"), QStringLiteral("长度"), QStringLiteral("宽度")},
+        candedit::kMarginLimit);
+    visibleCheck_ = new QCheckBox(QStringLiteral("可见"));
+    visibleCheck_->setObjectName(QStringLiteral("visibleCheck"));
+    layout->addWidget(visibleCheck_);
+    layout->addLayout(fields_->Coordinates());
+    layout->addWidget(fields_->States());
+    connect(fields_, &CButtonFields::CoordinateTyped, this,
+            [this](bool isX, int v) { OnCoordinateTyped(isX, v); });
+    connect(fields_, &CButtonFields::AlignmentChosen, this, [this](int type) { OnAlignmentChosen(type); });
+    connect(fields_, &CButtonFields::StateChosen, this, [this](int row) { OnStateChosen(row); });
+    connect(fields_, &CButtonFields::PictureRequested, this, [this](int row) { OnChoosePicture(row); });
+    connect(visibleCheck_, &QCheckBox::clicked, this, [this](bool on) { OnVisibleClicked(on); });
+    return section;
+}
+
+void CCandidatePage::FillButton() {
+    uifw::CKXButton* frame = SelectedFrame();
+    if (!frame) return;
+    fields_->ShowButton(frame, SelectedKind());
+    BOOL unseen = FALSE;
+    frame->GetUnseen(&unseen);
+    visibleCheck_->setChecked(!unseen);
+}
+
+uint64_t CCandidatePage::KeyFor(int gesture, uifw::CKXButton* frame) {
+    if (gesture != keyGesture_ || frame != keyFrame_ || key_ == 0) {
+        keyGesture_ = gesture;
+        keyFrame_ = frame;
+        key_ = skinedit::NewMergeKey();
+    }
+    return key_;
+}
+
+void CCandidatePage::OnCoordinateTyped(bool isX, int value) {
+    uifw::CKXButton* frame = SelectedFrame();
+    if (!frame || PageTurnSelected()) return;
+    runControl_ = nullptr;
+    const POINT now = skinedit::ShownCoordinates(frame);
+    std::vector<skinedit::AttributeValue> changes =
+        skinedit::TypedCoordinateChanges(frame, isX ? value : now.x, isX ? now.y : value);
+    if (changes.empty()) return;
+    // A run of typing in one field is one step.
+    Push(skinedit::MakeSetAttributes(frame, std::move(changes), skinedit::kPartCandidate, L"修改坐标",
+                                     KeyFor(isX ? 1 : 2, frame)));
+}
+
+void CCandidatePage::OnAlignmentChosen(int type) {
+    uifw::CKXButton* frame = SelectedFrame();
+    if (!frame) return;
+    keyGesture_ = 0;
+    runControl_ = nullptr;
+    std::vector<skinedit::AttributeValue> changes = skinedit::AlignmentChanges(frame, type);
+    if (changes.empty()) return;
+    Push(skinedit::MakeSetAttributes(frame, std::move(changes), skinedit::kPartCandidate, L"修改对齐方式",
+                                     skinedit::NewMergeKey()));
+}
+
+void CCandidatePage::OnStateChosen(int row) {
+    if (CWndCand* preview = PreviewPanel())
+        preview->ShowButtonState(SelectedFrame(), SelectedKind(),
+                                 CButtonFields::StateRows()[size_t(row)].state);
+    PostSync(1);
+}
+
+void CCandidatePage::OnChoosePicture(int row) {
+    keyGesture_ = 0;
+    runControl_ = nullptr;
+    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this, SkinFolder());
+    uifw::CKXButton* frame = SelectedFrame();
+    if (!file || !frame) return;
+    Push(skinedit::MakeSetButtonPicture(frame, SelectedKind(), CButtonFields::StateRows()[size_t(row)].state,
+                                        file->toStdWString(), skinedit::kPartCandidate));
+}
+
+void CCandidatePage::OnVisibleClicked(bool visible) {
+    // The same as the tick of the button's group in the tree.
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item && !HasCheckBox(item)) item = item->parent();
+    if (!HasCheckBox(item)) return;
+    item->setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
+}
+
+void CCandidatePage::OnAddCustom() {
+    if (!Window()) return;
+    keyGesture_ = 0;
+    runControl_ = nullptr;
+    std::unique_ptr<skinedit::CSkinEdit> edit = skinedit::MakeAddCustomButton(Host());
+    skinedit::CSkinEdit* added = edit.get();
+    if (!Container() || !Container()->PushEdit(std::move(edit))) return;
+    // The tree selects the new button once it lists it.
+    pendingSelect_ = skinedit::AddedCustomButton(*added);
+    PostSync(kSyncAfterEdit);
+}
+
+void CCandidatePage::OnDeleteCustom() {
+    QTreeWidgetItem* item = tree_->currentItem();
+    uifw::CKXButton* frame = SelectedFrame();
+    if (!frame || !item || item->data(0, kUserRole).toInt() < 0) return;
+    keyGesture_ = 0;
+    runControl_ = nullptr;
+    Push(skinedit::MakeDeleteCustomButton(frame, Host()));
 }
 
 uint64_t CCandidatePage::RunFor(QObject* control) {
@@ -570,7 +776,7 @@ void CCandidatePage::SplitMarginTyped(CSpinEdit* edit) {
 
 void CCandidatePage::ChooseBackground() {
     runControl_ = nullptr;
-    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this);
+    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this, SkinFolder());
     if (!file || !Window()) return;
     Push(skinedit::MakeReplaceBackground(orientation_.background, file->toStdWString()));
 }

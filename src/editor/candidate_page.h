@@ -2,8 +2,10 @@
 // orientation's table row. A tree lists the background, the page-turn buttons and the button groups (ticked
 // groups are shown); with "背景" selected the page edits the orientation's background picture (how it is
 // stretched or tiled and which part stretches), the margins of the composition string and of the candidate
-// list, and the split line. Each control change is one edit of the skin; the page writes nothing else, so a
-// skin the designer did not touch is saved as it was.
+// list, and the split line; with a button selected, the button's offsets, alignment and per-state pictures
+// (the controls the status bar page has), and custom buttons are added and deleted. Each control change is
+// one edit of the skin; the page writes nothing else, so a skin the designer did not touch is saved as it
+// was.
 #pragma once
 
 #include <QSpinBox>
@@ -28,6 +30,7 @@ class CKXImage;
 
 namespace editor {
 
+class CButtonFields;
 class CColorStatic;
 class CImageStatic;
 class CWndCand;
@@ -71,6 +74,10 @@ public:
     CWndCand* PreviewPanel() const;
     CCandStretchWnd* StretchEditor() const;
     QTreeWidget* Tree() const { return tree_; }
+    // The tree item of the button `name` without the orientation's prefix ("BtnSearch"); the first one.
+    QTreeWidgetItem* ItemFor(const QString& name) const;
+    // The button of the selected item while the window has it; none for "背景".
+    uifw::CKXButton* SelectedFrame() const;
 
 protected:
     void OnReload() override;
@@ -100,6 +107,23 @@ private:
     void ChooseBackground();
     void ChooseSplitColor();
     void TreeItemChanged(QTreeWidgetItem* item);
+    // The button section.
+    QWidget* BuildButtonSection();
+    void FillButton();
+    // Lists the window's custom buttons of this orientation again when they changed; keeps the selection.
+    void SyncCustomItems();
+    skinedit::CustomButtonHost Host() const;
+    int SelectedKind() const;
+    bool PageTurnSelected() const;
+    // The key that merges the steps of one run of typing (gesture 1: x, 2: y) for one button.
+    uint64_t KeyFor(int gesture, uifw::CKXButton* frame);
+    void OnCoordinateTyped(bool isX, int value);
+    void OnAlignmentChosen(int type);
+    void OnStateChosen(int row);
+    void OnChoosePicture(int row);
+    void OnVisibleClicked(bool visible);
+    void OnAddCustom();
+    void OnDeleteCustom();
 
     const candedit::CandidateOrientation& orientation_;
     QTreeWidget* tree_;
@@ -118,6 +142,17 @@ private:
     CSpinEdit* splitRight_;
     QObject* runControl_ = nullptr;
     uint64_t run_ = 0;
+    QPushButton* addButton_;
+    QPushButton* deleteButton_;
+    QWidget* buttonSection_;
+    QCheckBox* visibleCheck_;
+    CButtonFields* fields_;
+    QTreeWidgetItem* shownItem_ = nullptr;
+    // The custom button to select once the tree lists it (after adding one).
+    uifw::CKXButton* pendingSelect_ = nullptr;
+    int keyGesture_ = 0;
+    uifw::CKXButton* keyFrame_ = nullptr;
+    uint64_t key_ = 0;
 };
 
 class CPage4 : public CCandidatePage {

@@ -10,6 +10,7 @@
 #include "editor/container.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "skin/status_edit.h"
 #include "uifw/button.h"
 #include "uifw/frame.h"
 #include "uifw/iimage.h"
@@ -219,7 +220,7 @@ void CWndCand::mouseMoveEvent(QMouseEvent* event) {
     if (dragMode_ == candedit::kDragNone || pageButtonMode_) return;
     const QPoint d = p - last_;
     last_ = p;
-    const RECT moved = candedit::DragFrameRect(selected_, dragMode_, d.x(), d.y());
+    const RECT moved = skinedit::DragSelection(selected_, dragMode_, d.x(), d.y());
     if (!Same(moved, selected_)) MoveSelected(moved, dragRun_);
 }
 
@@ -239,7 +240,7 @@ void CWndCand::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (pageButtonMode_ || !SelectedFrame() || IsHidden(selected_)) return;
     if (nudgeRun_ == 0) nudgeRun_ = candedit::NewRun();
-    MoveSelected(candedit::DragFrameRect(selected_, candedit::kDragMove, step.x(), step.y()), nudgeRun_);
+    MoveSelected(skinedit::DragSelection(selected_, candedit::kDragMove, step.x(), step.y()), nudgeRun_);
 }
 
 void CWndCand::MoveSelected(const RECT& to, uint64_t run) {

@@ -1,5 +1,6 @@
 #include "editor/controls.h"
 
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -93,10 +94,16 @@ void CIntEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
 }
 
-std::optional<QString> ChooseOpenFile(const QString& filter, QWidget* owner) {
-    const QString path = Dialogs().ChooseOpenFile(owner, filter);
+std::optional<QString> ChooseOpenFile(const QString& filter, QWidget* owner, const QString& startFolder) {
+    const QString path = Dialogs().ChooseOpenFile(owner, filter, startFolder);
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+QString PackageFolder(const QString& documentPath) {
+    if (documentPath.isEmpty()) return {};
+    const QString folder = QFileInfo(documentPath).absolutePath();
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 }  // namespace editor

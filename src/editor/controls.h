@@ -76,6 +76,10 @@ protected:
 inline constexpr const char* kPngFilter = "PNG File(*.png)";
 
 // The open-file chooser of the pages: an existing file with the given filter, or nothing when cancelled.
-std::optional<QString> ChooseOpenFile(const QString& filter, QWidget* owner);
+// It starts in `startFolder` (empty: where the file dialogs start by default).
+std::optional<QString> ChooseOpenFile(const QString& filter, QWidget* owner, const QString& startFolder = {});
+// The folder of the package at `documentPath`, where the pages' pictures are chosen from; empty when there
+// is no such folder (a new skin not saved yet).
+QString PackageFolder(const QString& documentPath);
 
 }  // namespace editor

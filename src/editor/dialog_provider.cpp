@@ -47,8 +47,9 @@ void RememberFileDialogChoice(const QString& chosenFile) {
     EditorSettings().setValue(kLastFolderKey, QFileInfo(chosenFile).absolutePath());
 }
 
-QString CQtDialogProvider::ChooseOpenFile(QWidget* owner, const QString& filter) {
-    QFileDialog dialog(owner, QString(), FileDialogStartFolder(), filter);
+QString CQtDialogProvider::ChooseOpenFile(QWidget* owner, const QString& filter, const QString& startFolder) {
+    QFileDialog dialog(owner, QString(), startFolder.isEmpty() ? FileDialogStartFolder() : startFolder,
+                       filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

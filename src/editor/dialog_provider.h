@@ -26,8 +26,9 @@ public:
     virtual ~IDialogProvider() = default;
 
     // An existing file chosen by the user, or an empty string when cancelled. `filter` is a Qt name filter
-    // such as "Brimo输入法皮肤(*.qsk)".
-    virtual QString ChooseOpenFile(QWidget* owner, const QString& filter) = 0;
+    // such as "Brimo输入法皮肤(*.qsk)"; the dialog starts in `startFolder` (when empty, in
+    // FileDialogStartFolder()).
+    virtual QString ChooseOpenFile(QWidget* owner, const QString& filter, const QString& startFolder) = 0;
     // A path to save to, starting in `startFolder` with `suggested` as file name; the dialog asks before
     // overwriting. An empty string when cancelled.
     virtual QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& startFolder,
@@ -56,7 +57,7 @@ void RememberFileDialogChoice(const QString& chosenFile);
 // QPrintPreviewDialog.
 class CQtDialogProvider : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget* owner, const QString& filter) override;
+    QString ChooseOpenFile(QWidget* owner, const QString& filter, const QString& startFolder) override;
     QString ChooseSaveFile(QWidget* owner, const QString& filter, const QString& startFolder,
                            const QString& suggested) override;
     bool AskSaveChanges(QWidget* owner) override;

@@ -344,7 +344,7 @@ void CMainFrame::New() {
 }
 
 void CMainFrame::Open() {
-    const QString path = Dialogs().ChooseOpenFile(this, PackageFilter());
+    const QString path = Dialogs().ChooseOpenFile(this, PackageFilter(), QString());
     if (path.isEmpty()) return;
     OpenWithPrompt(path);
 }

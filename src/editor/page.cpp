@@ -11,12 +11,17 @@
 #include <QTreeWidget>
 
 #include "editor/container.h"
+#include "editor/controls.h"
 #include "editor/panel_wnd.h"
 #include "editor/simple_splitter_wnd.h"
 
 namespace editor {
 
 CPage::CPage(QWidget* parent) : QWidget(parent) {}
+
+QString CPage::SkinFolder() const {
+    return container_ ? PackageFolder(container_->DocumentPath()) : QString();
+}
 
 void CPage::PostSync(int what) {
     if (what == 0) ++pendingCommits_;

@@ -38,6 +38,9 @@ public:
 
     void SetContainer(IContainer* container) { container_ = container; }
     IContainer* Container() const { return container_; }
+    // The folder of the open skin's package, where the page's file choosers start; empty when the skin has
+    // not been saved yet.
+    QString SkinFolder() const;
     // Called by the property panel when the selected tab changes, before the new page is shown.
     virtual void OnTabChanged() {}
     // Asked by the 检查 dock after it selected this page's tab: select the element `name` (a button or window

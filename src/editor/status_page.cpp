@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/bitmap_image.h"
+#include "editor/button_fields.h"
 #include "editor/container.h"
 #include "editor/controls.h"
 #include "editor/dialog_provider.h"
@@ -84,46 +85,7 @@ std::vector<uifw::CKXButton*> CustomButtons(preview::CStatusWin* bar) {
     return buttons;
 }
 
-// An integer field with up and down arrows beside it: each press writes the field's value one up or down,
-// within min … max, as if it had been typed.
-QWidget* AttachSpin(QLineEdit* edit, const QString& name, int min, int max) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    row->addWidget(edit);
-    auto* arrows = new QVBoxLayout;
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
-    for (const int step : {1, -1}) {
-        auto* button = new QToolButton;
-        button->setObjectName(name + (step > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
-        button->setAccessibleName(step > 0 ? QStringLiteral("增加") : QStringLiteral("减少"));
-        button->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
-        button->setAutoRepeat(true);
-        button->setFixedSize(16, 11);
-        button->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(button, &QToolButton::clicked, edit, [edit, step, min, max] {
-            const int value = std::clamp(edit->text().toInt() + step, min, max);
-            edit->setText(QString::number(value));
-        });
-        arrows->addWidget(button);
-    }
-    row->addLayout(arrows);
-    return box;
-}
-
 }  // namespace
-
-const std::array<CPage3::StateRow, 6>& CPage3::StateRows() {
-    static const std::array<StateRow, 6> rows{{{"标准状态", 0},
-                                               {"鼠标按下", 2},
-                                               {"鼠标悬停", 1},
-                                               {"禁止状态", 3},
-                                               {"鼠标进入", 4},
-                                               {"鼠标移出", 5}}};
-    return rows;
-}
 
 CPage3::CPage3(QWidget* parent) : CPage(parent) {
     setObjectName(QStringLiteral("statusPage"));
@@ -139,45 +101,9 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
     deleteButton_->setEnabled(false);
     for (QPushButton* b : {addButton_, deleteButton_}) b->setAutoDefault(false);
 
-    alignLabel_ = new QLabel(QStringLiteral("对齐方式"));
-    alignCombo_ = new QComboBox;
-    alignCombo_->setObjectName(QStringLiteral("alignCombo"));
-    for (const skinedit::AlignmentRow& row : skinedit::AlignmentRows())
-        alignCombo_->addItem(QString::fromWCharArray(row.label), row.type);
-    alignLabel_->setBuddy(alignCombo_);
-
-    xEdit_ = new CIntEdit;
-    xEdit_->setObjectName(QStringLiteral("xEdit"));
-    yEdit_ = new CIntEdit;
-    yEdit_->setObjectName(QStringLiteral("yEdit"));
-    widthEdit_ = new QLineEdit;
-    widthEdit_->setObjectName(QStringLiteral("widthEdit"));
-    heightEdit_ = new QLineEdit;
-    heightEdit_->setObjectName(QStringLiteral("heightEdit"));
-
-    for (QLineEdit* e :
-         {static_cast<QLineEdit*>(xEdit_), static_cast<QLineEdit*>(yEdit_), widthEdit_, heightEdit_})
-        e->setMaximumWidth(70);
-    RouteUndoToStack(xEdit_);
-    RouteUndoToStack(yEdit_);
-
-    auto* coordinates = new QGridLayout;
-    coordinates->setHorizontalSpacing(8);
-    auto addField = [&](int row, int column, const char* label, QLineEdit* edit, const char* spin, int min,
-                        int max) {
-        auto* l = new QLabel(QString::fromUtf8(label));
-        l->setBuddy(edit);
-        coordinates->addWidget(l, row, column * 2, Qt::AlignRight);
-        coordinates->addWidget(AttachSpin(edit, QString::fromLatin1(spin), min, max), row, column * 2 + 1);
-    };
-    coordinates->addWidget(alignLabel_, 0, 0, Qt::AlignRight);
-    coordinates->addWidget(alignCombo_, 0, 1, 1, 3);
-    addField(1, 0, "x轴", xEdit_, "xSpin", -skinedit::kCoordinateLimit, skinedit::kCoordinateLimit);
-    addField(1, 1, "y轴", yEdit_, "ySpin", -skinedit::kCoordinateLimit, skinedit::kCoordinateLimit);
-    addField(2, 0, "宽度", widthEdit_, "widthSpin", 0, skinedit::kCoordinateLimit);
-    addField(2, 1, "高度", heightEdit_, "heightSpin", 0, skinedit::kCoordinateLimit);
-    // Width and height are shown only.
-    for (QLineEdit* e : {widthEdit_, heightEdit_}) e->parentWidget()->setEnabled(false);
+    fields_ = new CButtonFields(
+        this, {QStringLiteral("x轴"), QStringLiteral("y轴"), QStringLiteral("宽度"), QStringLiteral("高度")},
+        skinedit::kCoordinateLimit);
 
     backgroundRow_ = new QWidget;
     backgroundImage_ = new CImageStatic;
@@ -194,34 +120,6 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
     backgroundLayout->addStretch();
     backgroundImage_->installEventFilter(this);
 
-    stateSection_ = new QWidget;
-    auto* states = new QGridLayout(stateSection_);
-    states->setContentsMargins(0, 0, 0, 0);
-    states->setVerticalSpacing(4);
-    for (int row = 0; row < 6; ++row) {
-        stateRadios_[row] = new QRadioButton(QString::fromUtf8(StateRows()[row].label));
-        stateRadios_[row]->setObjectName(QStringLiteral("stateRadio%1").arg(row));
-        stateImages_[row] = new CImageStatic;
-        stateImages_[row]->setObjectName(QStringLiteral("stateImage%1").arg(row));
-        stateImages_[row]->setAccessibleName(QString::fromUtf8(StateRows()[row].label));
-        stateImages_[row]->setFixedSize(44, 26);
-        stateImages_[row]->installEventFilter(this);
-        stateButtons_[row] = new QPushButton(QStringLiteral("设置"));
-        stateButtons_[row]->setObjectName(QStringLiteral("stateSetButton%1").arg(row));
-        stateButtons_[row]->setAccessibleName(
-            QStringLiteral("设置%1").arg(QString::fromUtf8(StateRows()[row].label)));
-        stateButtons_[row]->setAutoDefault(false);
-        states->addWidget(stateRadios_[row], row, 0);
-        states->addWidget(stateImages_[row], row, 1);
-        states->addWidget(stateButtons_[row], row, 2);
-        connect(stateRadios_[row], &QRadioButton::toggled, this, [this, row](bool on) {
-            if (on) OnStateChosen(row);
-        });
-        connect(stateButtons_[row], &QPushButton::clicked, this, [this, row] { OnChooseStatePicture(row); });
-    }
-    states->setColumnStretch(3, 1);
-    stateRadios_[0]->setChecked(true);
-
     clickLabel_ = new QLabel(QStringLiteral("点击事件"));
     clickCombo_ = new QComboBox;
     clickCombo_->setObjectName(QStringLiteral("clickEventCombo"));
@@ -237,18 +135,18 @@ CPage3::CPage3(QWidget* parent) : CPage(parent) {
     layout->setContentsMargins(10, 12, 10, 10);
     layout->addWidget(tree_, 1);
     layout->addLayout(buttons);
-    layout->addLayout(coordinates);
+    layout->addLayout(fields_->Coordinates());
     layout->addWidget(backgroundRow_);
-    layout->addWidget(stateSection_);
+    layout->addWidget(fields_->States());
     layout->addLayout(clickRow);
 
     BuildTree();
     connect(tree_, &QTreeWidget::currentItemChanged, this, &CPage3::OnSelectionChanged);
     connect(tree_, &QTreeWidget::itemChanged, this, &CPage3::OnItemChanged);
-    connect(xEdit_, &QLineEdit::textChanged, this, [this](const QString& t) { OnCoordinateEdited(true, t); });
-    connect(yEdit_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { OnCoordinateEdited(false, t); });
-    connect(alignCombo_, &QComboBox::activated, this, &CPage3::OnAlignmentChosen);
+    connect(fields_, &CButtonFields::CoordinateTyped, this, &CPage3::OnCoordinateTyped);
+    connect(fields_, &CButtonFields::AlignmentChosen, this, &CPage3::OnAlignmentChosen);
+    connect(fields_, &CButtonFields::StateChosen, this, &CPage3::OnStateChosen);
+    connect(fields_, &CButtonFields::PictureRequested, this, &CPage3::OnChooseStatePicture);
     connect(clickCombo_, &QComboBox::activated, this, &CPage3::OnClickEventChosen);
     connect(addButton_, &QPushButton::clicked, this, &CPage3::OnAddCustom);
     connect(deleteButton_, &QPushButton::clicked, this, &CPage3::OnDeleteCustom);
@@ -342,13 +240,6 @@ bool CPage3::BackgroundSelected() const {
     return tree_->currentItem() && tree_->currentItem()->data(0, kBackgroundRole).toBool();
 }
 
-int CPage3::CheckedStateRow() const {
-    for (int row = 0; row < 6; ++row) {
-        if (stateRadios_[row]->isChecked()) return row;
-    }
-    return 0;
-}
-
 void CPage3::Reload() { PostReload(); }
 
 void CPage3::OnSkinEdited(unsigned parts) {
@@ -416,9 +307,8 @@ void CPage3::ShowSectionFor(QTreeWidgetItem* item) {
     const bool background = item && item->data(0, kBackgroundRole).toBool();
     uifw::CKXButton* frame = FrameOf(item);
     backgroundRow_->setVisible(background);
-    stateSection_->setVisible(frame != nullptr);
-    alignLabel_->setVisible(frame != nullptr);
-    alignCombo_->setVisible(frame != nullptr);
+    fields_->States()->setVisible(frame != nullptr);
+    fields_->SetAlignmentVisible(frame != nullptr);
     const bool custom = frame && IsCustomName(NameOf(frame));
     clickLabel_->setVisible(custom);
     clickCombo_->setVisible(custom);
@@ -427,7 +317,7 @@ void CPage3::ShowSectionFor(QTreeWidgetItem* item) {
     FillClickEvents(frame);
     int type = 0;
     frame->GetAutoAlignType(&type);
-    alignCombo_->setCurrentIndex(skinedit::AlignmentIndex(type));
+    fields_->AlignCombo()->setCurrentIndex(skinedit::AlignmentIndex(type));
 }
 
 void CPage3::FillClickEvents(uifw::CKXButton* button) {
@@ -445,10 +335,7 @@ void CPage3::OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previ
     shownItem_ = current;
     lastGesture_ = kNoGesture;
     if (current != previous) {
-        {
-            const QSignalBlocker block(stateRadios_[0]);
-            stateRadios_[0]->setChecked(true);
-        }
+        fields_->CheckRowQuietly(0);
         OnStateChosen(0);
         return;
     }
@@ -457,48 +344,30 @@ void CPage3::OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previ
 
 void CPage3::OnStateChosen(int row) {
     if (CWndStatus* panel = StatusPanel())
-        panel->ShowButtonState(SelectedFrame(), SelectedKind(), StateRows()[row].state);
+        panel->ShowButtonState(SelectedFrame(), SelectedKind(),
+                               CButtonFields::StateRows()[size_t(row)].state);
     PostSync(1);
 }
 
 void CPage3::OnSync(int what) {
     if (what != 1) return;
     preview::CStatusWin* bar = Bar();
-    QString x, y, w, h;
     const CFillGuard guard(this);
     if (bar && BackgroundSelected()) {
         SIZE size{0, 0};
         bar->GetSize(&size);
-        x = y = QStringLiteral("0");
-        w = QString::number(size.cx);
-        h = QString::number(size.cy);
-        xEdit_->parentWidget()->setEnabled(false);
-        yEdit_->parentWidget()->setEnabled(false);
+        fields_->SetOffsetsEnabled(false);
+        fields_->ShowValues(QStringLiteral("0"), QStringLiteral("0"), QString::number(size.cx),
+                            QString::number(size.cy));
         uifw::CKXImage* picture = Skin()->GetBackgroundPicture(SkinBackground::StatusBar);
         backgroundImage_->SetImage(PictureImage(picture));
     } else if (uifw::CKXButton* frame = bar ? SelectedFrame() : nullptr) {
-        xEdit_->parentWidget()->setEnabled(true);
-        yEdit_->parentWidget()->setEnabled(true);
-        const POINT shown = skinedit::ShownCoordinates(frame);
-        const RECT r = frame->GetRectValue();
-        x = QString::number(shown.x);
-        y = QString::number(shown.y);
-        w = QString::number(r.right - r.left);
-        h = QString::number(r.bottom - r.top);
+        fields_->SetOffsetsEnabled(true);
+        fields_->ShowButton(frame, SelectedKind());
         RunBoundsCheck(frame);
-        for (int row = 0; row < 6; ++row) {
-            stateImages_[row]->SetImage(
-                PictureImage(CSkin::GetButtonPicture(frame, SelectedKind(), StateRows()[row].state)));
-        }
+    } else {
+        fields_->ShowValues({}, {}, {}, {});
     }
-    // Texts that did not change stay as they are, with the caret where the designer types.
-    const std::pair<QLineEdit*, QString> fields[] = {
-        {xEdit_, x}, {yEdit_, y}, {widthEdit_, w}, {heightEdit_, h}};
-    for (const auto& [edit, text] : fields) {
-        if (edit->text() != text) edit->setText(text);
-    }
-    lastX_ = x;
-    lastY_ = y;
     PostPanelSync(kPanelRefresh);
 }
 
@@ -527,15 +396,6 @@ bool CPage3::eventFilter(QObject* watched, QEvent* event) {
             if (doubleClick) OnChooseBackground();
             return doubleClick;
         }
-        for (int row = 0; row < 6; ++row) {
-            if (watched != stateImages_[row]) continue;
-            if (doubleClick) {
-                OnChooseStatePicture(row);
-            } else {
-                stateRadios_[row]->setChecked(true);
-            }
-            return true;
-        }
     }
     return CPage::eventFilter(watched, event);
 }
@@ -553,43 +413,22 @@ bool CPage3::Push(std::unique_ptr<skinedit::CSkinEdit> edit) {
     return container && container->GetSkin() && container->PushEdit(std::move(edit));
 }
 
-void CPage3::OnCoordinateEdited(bool isX, const QString& text) {
-    CIntEdit* edit = isX ? xEdit_ : yEdit_;
-    QString& last = isX ? lastX_ : lastY_;
-    const skinedit::CoordinateTyping typed =
-        skinedit::CheckCoordinateText(text.toStdWString(), last.toStdWString());
-    if (typed.action == skinedit::CoordinateTyping::Wait) return;
-    if (typed.action == skinedit::CoordinateTyping::Reject) {
-        Dialogs().ShowMessage(this, QStringLiteral("Enter an integer."), CMainFrame::WindowTitle(),
-                              MessageIcon::Warning);
-        const QSignalBlocker block(edit);
-        edit->setText(last);
-        return;
-    }
-    const QString shown = QString::fromStdWString(typed.text);
-    if (shown != text) {
-        const int caret = edit->cursorPosition();
-        const QSignalBlocker block(edit);
-        edit->setText(shown);
-        edit->setCursorPosition(std::min<int>(caret, int(shown.size())));
-    }
-    last = shown;
+void CPage3::OnCoordinateTyped(bool isX, int value) {
     uifw::CKXButton* frame = BackgroundSelected() ? nullptr : SelectedFrame();
     if (!frame) return;
     const POINT now = skinedit::ShownCoordinates(frame);
-    const int x = isX ? typed.value : now.x;
-    const int y = isX ? now.y : typed.value;
+    const int x = isX ? value : now.x;
+    const int y = isX ? now.y : value;
     std::vector<skinedit::AttributeValue> changes = skinedit::TypedCoordinateChanges(frame, x, y);
     if (changes.empty()) return;
     Push(skinedit::MakeSetAttributes(frame, std::move(changes), skinedit::kPartStatusBar, L"修改坐标",
                                      KeyFor(isX ? kTypingX : kTypingY, frame)));
 }
 
-void CPage3::OnAlignmentChosen(int index) {
+void CPage3::OnAlignmentChosen(int type) {
     uifw::CKXButton* frame = SelectedFrame();
-    if (!frame || index < 0) return;
-    std::vector<skinedit::AttributeValue> changes =
-        skinedit::AlignmentChanges(frame, alignCombo_->itemData(index).toInt());
+    if (!frame) return;
+    std::vector<skinedit::AttributeValue> changes = skinedit::AlignmentChanges(frame, type);
     if (changes.empty()) return;
     lastGesture_ = kNoGesture;
     Push(skinedit::MakeSetAttributes(frame, std::move(changes), skinedit::kPartStatusBar, L"修改对齐方式",
@@ -615,38 +454,16 @@ void CPage3::OnItemChanged(QTreeWidgetItem* item, int) {
 }
 
 void CPage3::OnChooseStatePicture(int row) {
-    stateRadios_[row]->setChecked(true);
-    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this);
+    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this, SkinFolder());
     uifw::CKXButton* frame = SelectedFrame();
     if (!file || !frame) return;
-    const int kind = SelectedKind();
-    const int state = StateRows()[row].state;
-    std::unique_ptr<skinedit::CSkinEdit> edit =
-        skinedit::MakeReplaceButtonPicture(frame, kind, state, file->toStdWString());
-    if (state == 0) {
-        // A normal picture gives the button its size (an aligned button aligns again with it).
-        edit = skinedit::MakeSequence(
-            std::move(edit),
-            [frame, kind](CSkin&) -> std::unique_ptr<skinedit::CSkinEdit> {
-                int width = 0;
-                int height = 0;
-                if (!PictureSize(CSkin::GetButtonPicture(frame, kind, 0), &width, &height)) return nullptr;
-                std::vector<skinedit::AttributeValue> values{
-                    {"size", QStringLiteral("%1,%2").arg(width).arg(height).toStdWString()}};
-                BOOL aligned = FALSE;
-                if (SUCCEEDED(frame->GetAutoAlign(&aligned)) && aligned)
-                    values.push_back({"autoAlign", L"true"});
-                return skinedit::MakeSetAttributes(frame, std::move(values), skinedit::kPartStatusBar, L"",
-                                                   skinedit::NewMergeKey());
-            },
-            L"更换按钮图片");
-    }
     lastGesture_ = kNoGesture;
-    Push(std::move(edit));
+    Push(skinedit::MakeSetButtonPicture(frame, SelectedKind(), CButtonFields::StateRows()[size_t(row)].state,
+                                        file->toStdWString(), skinedit::kPartStatusBar));
 }
 
 void CPage3::OnChooseBackground() {
-    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this);
+    const std::optional<QString> file = ChooseOpenFile(QString::fromLatin1(kPngFilter), this, SkinFolder());
     if (!file || !Bar()) return;
     // The bar takes the size of its new background.
     auto edit = skinedit::MakeSequence(

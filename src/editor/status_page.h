@@ -27,20 +27,13 @@ class CKXButton;
 
 namespace editor {
 
+class CButtonFields;
 class CImageStatic;
-class CIntEdit;
 class CWndStatus;
 
 class CPage3 : public CPage {
     Q_OBJECT
 public:
-    // The rows of the mouse states: label and the state index the model takes.
-    struct StateRow {
-        const char* label;
-        int state;
-    };
-    static const std::array<StateRow, 6>& StateRows();
-
     explicit CPage3(QWidget* parent = nullptr);
 
     void Reload() override;
@@ -71,8 +64,8 @@ private:
     QTreeWidgetItem* AddCustomItem(uifw::CKXButton* button);
     void OnSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void OnItemChanged(QTreeWidgetItem* item, int column);
-    void OnCoordinateEdited(bool isX, const QString& text);
-    void OnAlignmentChosen(int index);
+    void OnCoordinateTyped(bool isX, int value);
+    void OnAlignmentChosen(int type);
     void OnStateChosen(int row);
     void OnChooseStatePicture(int row);
     void OnChooseBackground();
@@ -86,29 +79,17 @@ private:
     bool Push(std::unique_ptr<skinedit::CSkinEdit> edit);
     // The key that merges the steps of one gesture (typing into one field for one button).
     uint64_t KeyFor(int gesture, uifw::CKXButton* button);
-    int CheckedStateRow() const;
 
     QTreeWidget* tree_;
     QPushButton* addButton_;
     QPushButton* deleteButton_;
-    QLabel* alignLabel_;
-    QComboBox* alignCombo_;
-    CIntEdit* xEdit_;
-    CIntEdit* yEdit_;
-    QLineEdit* widthEdit_;
-    QLineEdit* heightEdit_;
+    CButtonFields* fields_;
     QWidget* backgroundRow_;
     CImageStatic* backgroundImage_;
     QPushButton* backgroundButton_;
-    QWidget* stateSection_;
-    std::array<QRadioButton*, 6> stateRadios_{};
-    std::array<CImageStatic*, 6> stateImages_{};
-    std::array<QPushButton*, 6> stateButtons_{};
     QLabel* clickLabel_;
     QComboBox* clickCombo_;
 
-    // The last text each coordinate field took.
-    QString lastX_, lastY_;
     QTreeWidgetItem* shownItem_ = nullptr;
     // The custom button to select once the tree has it (after adding one).
     uifw::CKXButton* pendingSelect_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "skin/status_edit.h"
 #include "uifw/frame.h"
 #include "uifw/image.h"
 #include "uifw/property_map.h"
@@ -119,58 +120,6 @@ RECT DragStretchArea(const RECT& area, SIZE size, int mode, int dx, int dy) {
             break;
     }
     return r;
-}
-
-RECT DragFrameRect(const RECT& r, int mode, int dx, int dy) {
-    RECT out = r;
-    switch (mode) {
-        case kDragMove:
-            out = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-            break;
-        case kDragLeft:
-            out.left = std::min<LONG>(r.left + dx, r.right - 1);
-            break;
-        case kDragTop:
-            out.top = std::min<LONG>(r.top + dy, r.bottom - 1);
-            break;
-        case kDragRight:
-            out.right = std::max<LONG>(r.right + dx, r.left + 1);
-            break;
-        case kDragBottom:
-            out.bottom = std::max<LONG>(r.bottom + dy, r.top + 1);
-            break;
-        default:
-            break;
-    }
-    return out;
-}
-
-POINT AlignOffsetFor(int type, SIZE size, const RECT& p, int x, int y) {
-    const int w = size.cx;
-    const int h = size.cy;
-    // Divisions truncate toward zero, as C++ integer division does.
-    const int centreX = (w + 2 * x) / 2 - (p.left + p.right) / 2;
-    const int centreY = (h + 2 * y) / 2 - (p.top + p.bottom) / 2;
-    switch (type) {
-        case 1:
-            return POINT{centreX, y - p.top};
-        case 2:
-            return POINT{w + x - p.right, y - p.top};
-        case 3:
-            return POINT{w + x - p.right, centreY};
-        case 4:
-            return POINT{w + x - p.right, h + y - p.bottom};
-        case 5:
-            return POINT{centreX, h + y - p.bottom};
-        case 6:
-            return POINT{x - p.left, h + y - p.bottom};
-        case 7:
-            return POINT{x - p.left, centreY};
-        case 8:
-            return POINT{centreX, centreY};
-        default:
-            return POINT{x, y};
-    }
 }
 
 // ---- bad bands ----
@@ -349,23 +298,9 @@ std::unique_ptr<CSkinEdit> MakeSetButtonVisible(uifw::CKXFrame* button, bool vis
 }
 
 std::unique_ptr<CSkinEdit> MakeDraggedPosition(uifw::CKXFrame* button, int x, int y) {
-    if (button == nullptr) return nullptr;
-    BOOL aligned = FALSE;
-    button->GetAutoAlign(&aligned);
-    uifw::CKXFrame* parent = nullptr;
-    if (aligned && SUCCEEDED(button->GetParentFrame(&parent)) && parent != nullptr) {
-        int type = 0;
-        button->GetAutoAlignType(&type);
-        SIZE size{0, 0};
-        button->GetSize(&size);
-        RECT p{0, 0, 0, 0};
-        parent->GetWindowRect(&p);
-        const POINT offset = AlignOffsetFor(type, size, p, x, y);
-        return skinedit::MakeSetAttribute(button, "autoAlignOffset", uifw::FormatPoint(offset),
-                                          skinedit::kPartCandidate, L"移动按钮");
-    }
-    return skinedit::MakeSetAttribute(button, "position", uifw::FormatPoint(POINT{x, y}),
-                                      skinedit::kPartCandidate, L"移动按钮");
+    skinedit::AttributeValue change;
+    if (FAILED(skinedit::DraggedPositionChange(button, x, y, &change))) return nullptr;
+    return skinedit::MakeSetAttributes(button, {std::move(change)}, skinedit::kPartCandidate, L"移动按钮");
 }
 
 }  // namespace candedit

@@ -96,13 +96,8 @@ int HitTestLines(const RECT& r, POINT p, int band = 3);
 // A stretch area inside a picture of `size`, dragged by (dx, dy): the whole area moves and is pushed back
 // inside the picture; a line moves and stops one pixel before the opposite line and at the picture's edge.
 RECT DragStretchArea(const RECT& area, SIZE size, int mode, int dx, int dy);
-// A button's rectangle dragged by (dx, dy): moved whole, or one edge moved, never within one pixel of the
-// opposite edge.
-RECT DragFrameRect(const RECT& r, int mode, int dx, int dy);
-
-// The alignment offset that puts a button of `size`, aligned by `type` (0–8) in a parent at `parent`, at
-// the top-left (x, y) of the parent's coordinates.
-POINT AlignOffsetFor(int type, SIZE size, const RECT& parent, int x, int y);
+// A button's rectangle is dragged and its drop turned into an offset by the button rules shared with the
+// status bar (skinedit::DragSelection, skinedit::DraggedPositionChange).
 
 // ---- bands that stretching would smear ----
 
@@ -145,7 +140,8 @@ std::unique_ptr<skinedit::CSkinEdit> MakeSetSplitColor(uifw::CKXFrame* line, uin
 // A button group shown or hidden (the tree's check boxes).
 std::unique_ptr<skinedit::CSkinEdit> MakeSetButtonVisible(uifw::CKXFrame* button, bool visible);
 // A button dropped with its top-left at (x, y) of its window: with an aligned button and a parent, the
-// alignment offset that puts it there; otherwise its position.
+// alignment offset that puts it there; otherwise its position (skinedit::DraggedPositionChange). None
+// without a button.
 std::unique_ptr<skinedit::CSkinEdit> MakeDraggedPosition(uifw::CKXFrame* button, int x, int y);
 
 }  // namespace candedit

@@ -16,6 +16,7 @@
 #include "uifw/button.h"
 #include "uifw/element.h"
 #include "uifw/image.h"
+#include "uifw/window.h"
 
 namespace skinedit {
 
@@ -251,20 +252,39 @@ private:
     bool made_ = false;
 };
 
-bool IsCustomButtonName(const std::wstring& name) {
-    static const std::wstring kCustom = L"btnuser";
-    if (name.size() != kCustom.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (static_cast<wchar_t>(std::towlower(static_cast<wint_t>(name[i]))) != kCustom[i]) return false;
+// The custom buttons' name in `host`: "BtnUser" on the status bar, "H_BtnUser" / "V_BtnUser" in the
+// candidate window's two layouts.
+std::wstring CustomButtonName(CustomButtonHost host) {
+    switch (host) {
+        case CustomButtonHost::CandidateH:
+            return L"H_BtnUser";
+        case CustomButtonHost::CandidateV:
+            return L"V_BtnUser";
+        default:
+            return L"BtnUser";
+    }
+}
+
+bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
     }
     return true;
 }
 
-// Adds or deletes a custom button of the status bar. The button taken out of the bar stays alive, owned
-// by the edit, so that the step can put the same element back (earlier and later steps refer to it).
+uifw::CKXWindow* HostWindow(CSkin& skin, CustomButtonHost host) {
+    if (host == CustomButtonHost::StatusBar) return skin.GetStatusWin();
+    return skin.GetCandidateWin();
+}
+
+// Adds or deletes a custom button of a window. The button taken out of the window stays alive, owned by
+// the edit, so that the step can put the same element back (earlier and later steps refer to it).
 class CCustomButtonEdit : public CSkinEdit {
 public:
-    CCustomButtonEdit(bool add, uifw::CKXButton* button) : add_(add), button_(button) {}
+    CCustomButtonEdit(bool add, uifw::CKXButton* button, CustomButtonHost host)
+        : add_(add), button_(button), host_(host) {}
     ~CCustomButtonEdit() override {
         if (button_ != nullptr && held_) {
             button_->Destroy();
@@ -275,46 +295,48 @@ public:
     uifw::CKXButton* Button() const { return add_ ? button_ : nullptr; }
 
     HRESULT Apply(CSkin& skin) override {
-        preview::CStatusWin* bar = skin.GetStatusWin();
-        if (bar == nullptr) return E_FAIL;
+        uifw::CKXWindow* window = HostWindow(skin, host_);
+        if (window == nullptr) return E_FAIL;
         if (add_) {
             if (button_ == nullptr) {
-                button_ = bar->CreateChildButton(L"BtnUser");
+                button_ = window->CreateChildButton(CustomButtonName(host_));
                 if (button_ == nullptr) return E_FAIL;
                 button_->SetAutoAlign(TRUE);
                 return S_OK;
             }
-            return PutBack(bar);
+            return PutBack(window);
         }
         if (!applied_) {
             std::wstring name;
-            if (button_ == nullptr || !bar->IsChildButton(button_) || FAILED(button_->GetName(&name)) ||
-                !IsCustomButtonName(name))
+            if (button_ == nullptr || !window->IsChildButton(button_) || FAILED(button_->GetName(&name)) ||
+                !SameNameNoCase(name, CustomButtonName(host_)))
                 return E_INVALIDARG;
             applied_ = true;
         }
-        return TakeOut(bar);
+        return TakeOut(window);
     }
     HRESULT Revert(CSkin& skin) override {
-        preview::CStatusWin* bar = skin.GetStatusWin();
-        if (bar == nullptr || button_ == nullptr) return E_FAIL;
-        return add_ ? TakeOut(bar) : PutBack(bar);
+        uifw::CKXWindow* window = HostWindow(skin, host_);
+        if (window == nullptr || button_ == nullptr) return E_FAIL;
+        return add_ ? TakeOut(window) : PutBack(window);
     }
     std::wstring Label() const override { return add_ ? L"添加自定义按钮" : L"删除按钮"; }
-    unsigned Parts() const override { return kPartStatusBar; }
+    unsigned Parts() const override {
+        return host_ == CustomButtonHost::StatusBar ? kPartStatusBar : kPartCandidate;
+    }
 
 private:
-    HRESULT TakeOut(preview::CStatusWin* bar) {
+    HRESULT TakeOut(uifw::CKXWindow* window) {
         if (held_) return S_FALSE;
-        if (!bar->IsChildButton(button_)) return E_FAIL;
-        const HRESULT hr = bar->RemoveChildFrame(button_);
+        if (!window->IsChildButton(button_)) return E_FAIL;
+        const HRESULT hr = window->RemoveChildFrame(button_);
         if (FAILED(hr)) return hr;
         held_ = true;
         return S_OK;
     }
-    HRESULT PutBack(preview::CStatusWin* bar) {
+    HRESULT PutBack(uifw::CKXWindow* window) {
         if (!held_) return S_FALSE;
-        const HRESULT hr = bar->AddChildFrame(button_);
+        const HRESULT hr = window->AddChildFrame(button_);
         if (FAILED(hr)) return hr;
         held_ = false;
         return S_OK;
@@ -322,6 +344,7 @@ private:
 
     bool add_;
     uifw::CKXButton* button_;
+    CustomButtonHost host_;
     bool held_ = false;
     bool applied_ = false;
 };
@@ -417,12 +440,12 @@ std::unique_ptr<CSkinEdit> MakeSequence(std::unique_ptr<CSkinEdit> first,
     return std::make_unique<CSequence>(std::move(first), std::move(then), std::move(label));
 }
 
-std::unique_ptr<CSkinEdit> MakeAddCustomButton() {
-    return std::make_unique<CCustomButtonEdit>(true, nullptr);
+std::unique_ptr<CSkinEdit> MakeAddCustomButton(CustomButtonHost host) {
+    return std::make_unique<CCustomButtonEdit>(true, nullptr, host);
 }
 
-std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button) {
-    return std::make_unique<CCustomButtonEdit>(false, button);
+std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button, CustomButtonHost host) {
+    return std::make_unique<CCustomButtonEdit>(false, button, host);
 }
 
 uifw::CKXButton* AddedCustomButton(const CSkinEdit& edit) {

@@ -81,13 +81,18 @@ std::unique_ptr<CSkinEdit> MakeSequence(std::unique_ptr<CSkinEdit> first,
                                         std::function<std::unique_ptr<CSkinEdit>(CSkin&)> then,
                                         std::wstring label);
 
-// Adds a custom button ("BtnUser", auto-aligned) to the status bar. Reverting takes the very button out
-// again and keeps it, so that applying again puts the same button (and what later edits did to it) back.
-// E_FAIL without a status bar.
-std::unique_ptr<CSkinEdit> MakeAddCustomButton();
-// Takes the custom button `button` out of the status bar and keeps it for the revert. E_INVALIDARG for a
-// button that is no custom button ("BtnUser", any case) of the status bar: fixed buttons are never deleted.
-std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button);
+// The windows that take custom buttons: the status bar ("BtnUser") and the candidate window's horizontal
+// ("H_BtnUser") and vertical ("V_BtnUser") layouts.
+enum class CustomButtonHost { StatusBar, CandidateH, CandidateV };
+
+// Adds a custom button (auto-aligned) to `host`. Reverting takes the very button out again and keeps it,
+// so that applying again puts the same button (and what later edits did to it) back. E_FAIL without the
+// window.
+std::unique_ptr<CSkinEdit> MakeAddCustomButton(CustomButtonHost host = CustomButtonHost::StatusBar);
+// Takes the custom button `button` out of `host` and keeps it for the revert. E_INVALIDARG for a button
+// that is no custom button of that window (its custom name, any case): fixed buttons are never deleted.
+std::unique_ptr<CSkinEdit> MakeDeleteCustomButton(uifw::CKXButton* button,
+                                                  CustomButtonHost host = CustomButtonHost::StatusBar);
 // The custom button an add edit made; none before its first apply or for other edits.
 uifw::CKXButton* AddedCustomButton(const CSkinEdit& edit);
 

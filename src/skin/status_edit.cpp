@@ -6,8 +6,12 @@
 #include <optional>
 
 #include "preview/button_catalog.h"
+#include "skin/skin.h"
+#include "uifw/button.h"
 #include "uifw/coord_math.h"
 #include "uifw/frame.h"
+#include "uifw/iimage.h"
+#include "uifw/image.h"
 #include "uifw/property_map.h"
 
 namespace skinedit {
@@ -141,6 +145,27 @@ std::vector<AttributeValue> AlignmentChanges(uifw::CKXFrame* frame, int type) {
     if (!current || current->x != shown.x || current->y != shown.y)
         changes.push_back({"autoAlignOffset", PointText(shown)});
     return changes;
+}
+
+std::unique_ptr<CSkinEdit> MakeSetButtonPicture(uifw::CKXButton* button, int kind, int state,
+                                                std::wstring sourcePath, unsigned parts) {
+    std::unique_ptr<CSkinEdit> edit = MakeReplaceButtonPicture(button, kind, state, std::move(sourcePath));
+    if (state != 0) return edit;
+    return MakeSequence(
+        std::move(edit),
+        [button, kind, parts](CSkin&) -> std::unique_ptr<CSkinEdit> {
+            uifw::CKXImage* picture = CSkin::GetButtonPicture(button, kind, 0);
+            uifw::IImage* image = picture ? picture->GetPicture() : nullptr;
+            int width = 0;
+            int height = 0;
+            if (image == nullptr || FAILED(image->GetSize(&width, &height)) || width <= 0 || height <= 0)
+                return nullptr;
+            std::vector<AttributeValue> values{
+                {"size", std::to_wstring(width) + L"," + std::to_wstring(height)}};
+            if (AutoAligned(button)) values.push_back({"autoAlign", L"true"});
+            return MakeSetAttributes(button, std::move(values), parts, L"", NewMergeKey());
+        },
+        L"更换按钮图片");
 }
 
 CoordinateTyping CheckCoordinateText(const std::wstring& text, const std::wstring& lastAccepted, int limit) {

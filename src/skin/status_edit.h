@@ -5,6 +5,7 @@
 // them; the pages and panels call them with what they show.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 #include "skin/skin_edit.h"
 
 namespace uifw {
+class CKXButton;
 class CKXFrame;
-}
+}  // namespace uifw
 
 namespace skinedit {
 
@@ -48,6 +50,12 @@ std::vector<AttributeValue> TypedCoordinateChanges(uifw::CKXFrame* frame, int x,
 // offset taken from the coordinates shown (when it differs), so that the shown coordinates count from the
 // new anchor.
 std::vector<AttributeValue> AlignmentChanges(uifw::CKXFrame* frame, int type);
+
+// Replaces the picture of `button` (picture set `kind`, mouse state `state`) with a copy of `sourcePath`,
+// as one step named "更换按钮图片". A normal-state picture also gives the button the picture's size (an
+// aligned button aligns again with it). `parts`: the window the button belongs to.
+std::unique_ptr<CSkinEdit> MakeSetButtonPicture(uifw::CKXButton* button, int kind, int state,
+                                                std::wstring sourcePath, unsigned parts);
 
 // How a coordinate field takes its text while it is typed.
 struct CoordinateTyping {

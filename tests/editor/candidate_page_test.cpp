@@ -8,13 +8,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QtTest>
 
+#include "editor/button_fields.h"
 #include "editor/candidate_panels.h"
 #include "editor/controls.h"
 #include "editor/dialog_provider.h"
@@ -24,6 +27,7 @@
 #include "editor_test_main.h"
 #include "preview/candidate_win.h"
 #include "skin/skin.h"
+#include "skin/status_edit.h"
 #include "uifw/button.h"
 #include "uifw/image.h"
 #include "uifw/property_map.h"
@@ -34,7 +38,10 @@ namespace {
 
 class CScriptedDialogs : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget*, const QString&) override { return openAnswer; }
+    QString ChooseOpenFile(QWidget*, const QString&, const QString& startFolder) override {
+        openedIn << startFolder;
+        return openAnswer;
+    }
     QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool AskSaveChanges(QWidget*) override { return false; }
     ExitChoice AskExit(QWidget*) override { return {}; }
@@ -44,6 +51,7 @@ public:
     void Print(QWidget*, const std::function<void(QPrinter&)>&) override {}
 
     QString openAnswer;
+    QStringList openedIn;
     std::optional<QColor> colorAnswer;
 };
 
@@ -93,6 +101,21 @@ out.close()
     return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, base, path, picture})
                ? path
                : QString();
+}
+
+// Each file of a package with a digest of its bytes, one per line, sorted; skin.xml (whose information
+// record every save stamps with its time) left out.
+QString PackageDigest(const QString& package) {
+    const QString script = QStringLiteral(R"(
+import hashlib, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for name in sorted(z.namelist()):
+    if name.lower() != 'skin.xml':
+        print(name, hashlib.sha1(z.read(name)).hexdigest())
+)");
+    QByteArray out;
+    if (!Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, package}, &out)) return {};
+    return QString::fromUtf8(out);
 }
 
 // Attributes of elements of candidate.xml in a saved package: "element attribute" per line → value.
@@ -157,6 +180,9 @@ private slots:
     void stretchEditorDragsChangeTheSavedAreaAndThePreview();
     void stretchEditorZoomsWithSharpPixelsAndTintsBands();
     void reloadSwitchesTheOrientation();
+    void buttonOffsetsAndAlignmentAreOneStepEach();
+    void statePicturesAreChosenFromTheSkinFolder();
+    void customButtonsAreAddedAndDeleted();
     void showingThePagesWritesNothing();
 
 private:
@@ -455,6 +481,24 @@ void CandidatePageTest::pageTurnButtonsAreNotDraggedOthersAreNudged() {
     QVERIFY(editortest::DrainPostedEvents());
     QCOMPARE(Attribute(search, "autoAlignOffset"), std::wstring(L"-6,9"));
     QCOMPARE(frame_->UndoStack()->count(), steps + 2);
+    // The offset the drag stored is the one the shared drop rule gives for where the button was dropped.
+    {
+        const RECT dropped = preview->SelectedRect();
+        QCOMPARE(int(dropped.top), int(s.top) + 4);
+        POINT stored{};
+        search->GetAutoAlignOffset(&stored);
+        QCOMPARE(search->SetAutoAlignOffset(0, 0), S_OK);
+        QCOMPARE(skinedit::ApplyDraggedPosition(search, dropped.left, dropped.top), S_OK);
+        POINT rule{};
+        search->GetAutoAlignOffset(&rule);
+        QCOMPARE(rule.x, stored.x);
+        QCOMPARE(rule.y, stored.y);
+    }
+    // The offset fields of the page follow the drag; they are off for the page-turn buttons.
+    auto* xEdit = page->findChild<QLineEdit*>(QStringLiteral("xEdit"));
+    auto* yEdit = page->findChild<QLineEdit*>(QStringLiteral("yEdit"));
+    QCOMPARE(yEdit->text(), QStringLiteral("9"));
+    QVERIFY(xEdit->parentWidget()->isEnabled());
     QCOMPARE(
         SavedAttributes(Save(QStringLiteral("moved.qsk")), {QStringLiteral("H_BtnSearch autoAlignOffset")}),
         QStringList{"-6,9"});
@@ -465,8 +509,13 @@ void CandidatePageTest::pageTurnButtonsAreNotDraggedOthersAreNudged() {
     RECT now{};
     search->GetWindowRect(&now);
     QCOMPARE(preview->SelectedRect().left, now.left);
+    QCOMPARE(yEdit->text(), QStringLiteral("5"));
     Redo();
     QCOMPARE(Attribute(search, "autoAlignOffset"), std::wstring(L"-6,5"));
+    tree->setCurrentItem(item(QStringLiteral("右翻页")));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!xEdit->parentWidget()->isEnabled() && !yEdit->parentWidget()->isEnabled());
+    QVERIFY(!page->findChild<QCheckBox*>(QStringLiteral("visibleCheck"))->isEnabled());
 }
 
 void CandidatePageTest::hiddenButtonsShowNoGuides() {
@@ -668,6 +717,147 @@ void CandidatePageTest::reloadSwitchesTheOrientation() {
     QCOMPARE(h->PreviewPanel()->Vertical(), false);
     QCOMPARE(v->PreviewPanel()->Vertical(), true);
     QCOMPARE(v->findChild<CSpinEdit*>(QStringLiteral("splitLeftEdit"))->StepHigh(), 200);
+}
+
+void CandidatePageTest::buttonOffsetsAndAlignmentAreOneStepEach() {
+    QVERIFY(StartFrame());
+    CCandidatePage* page = ShowTab(3);
+    QVERIFY(page);
+    QTreeWidget* tree = page->Tree();
+    tree->setCurrentItem(tree->findItems(QStringLiteral("搜索"), Qt::MatchExactly).value(0));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("buttonSection"))->isVisible());
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("backgroundSection"))->isVisible());
+    uifw::CKXButton* search = frame_->GetSkin()->GetCandidateWin()->FindChildButton(L"H_BtnSearch");
+    auto* x = page->findChild<QLineEdit*>(QStringLiteral("xEdit"));
+    auto* align = page->findChild<QComboBox*>(QStringLiteral("alignCombo"));
+    QCOMPARE(x->text(), QStringLiteral("-8"));
+    QCOMPARE(align->currentText(), QStringLiteral("右上"));
+    QVERIFY(!frame_->IsModified());
+    // 900 typed: held at 500, the typing one step.
+    const int steps = frame_->UndoStack()->count();
+    x->selectAll();
+    Type(x, QStringLiteral("900"));
+    QCOMPARE(x->text(), QStringLiteral("500"));
+    QCOMPARE(Attribute(search, "autoAlignOffset"), std::wstring(L"500,5"));
+    QCOMPARE(frame_->UndoStack()->count(), steps + 1);
+    QCOMPARE(
+        SavedAttributes(Save(QStringLiteral("offset.qsk")), {QStringLiteral("H_BtnSearch autoAlignOffset")}),
+        QStringList{"500,5"});
+    // "左上": the type is written and the shown offsets now count from the top left.
+    align->setCurrentIndex(0);
+    emit align->activated(0);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(Attribute(search, "autoAlignType"), std::wstring(L"0"));
+    QCOMPARE(frame_->UndoStack()->count(), steps + 2);
+    QCOMPARE(
+        SavedAttributes(Save(QStringLiteral("aligned.qsk")), {QStringLiteral("H_BtnSearch autoAlignType")}),
+        QStringList{"0"});
+    Undo();
+    QCOMPARE(Attribute(search, "autoAlignType"), std::wstring(L"2"));
+    QCOMPARE(align->currentText(), QStringLiteral("右上"));
+    Undo();
+    QCOMPARE(Attribute(search, "autoAlignOffset"), std::wstring(L"-8,5"));
+    QCOMPARE(x->text(), QStringLiteral("-8"));
+    Redo();
+    QCOMPARE(x->text(), QStringLiteral("500"));
+    Redo();
+    QCOMPARE(Attribute(search, "autoAlignType"), std::wstring(L"0"));
+    QCOMPARE(align->currentText(), QStringLiteral("左上"));
+}
+
+void CandidatePageTest::statePicturesAreChosenFromTheSkinFolder() {
+    QVERIFY(StartFrame());
+    CCandidatePage* page = ShowTab(3);
+    QVERIFY(page);
+    const QString before = PackageDigest(Save(QStringLiteral("before.qsk")));
+    QVERIFY(!before.isEmpty());
+    const QString skinFolder = QFileInfo(frame_->DocumentPath()).absolutePath();
+    // The background's "设置" starts in the skin's folder too (cancelled: nothing changes).
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("backgroundButton")), Qt::LeftButton);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(dialogs_.openedIn.value(0), skinFolder);
+    QTreeWidget* tree = page->Tree();
+    tree->setCurrentItem(tree->findItems(QStringLiteral("搜索"), Qt::MatchExactly).value(0));
+    QVERIFY(editortest::DrainPostedEvents());
+    // A 24×18 picture for the normal state: the button takes its size.
+    const QString picture = dir_->filePath(QStringLiteral("search.png"));
+    QVERIFY(
+        Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("24x18"),
+                                        QStringLiteral("xc:#336699"), QStringLiteral("PNG32:") + picture}));
+    dialogs_.openAnswer = picture;
+    const int steps = frame_->UndoStack()->count();
+    QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("stateSetButton0")), Qt::LeftButton);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(dialogs_.openedIn.value(1), skinFolder);
+    QCOMPARE(frame_->UndoStack()->count(), steps + 1);
+    uifw::CKXButton* search = frame_->GetSkin()->GetCandidateWin()->FindChildButton(L"H_BtnSearch");
+    QCOMPARE(Attribute(search, "size"), std::wstring(L"24,18"));
+    QCOMPARE(page->findChild<QLineEdit*>(QStringLiteral("widthEdit"))->text(), QStringLiteral("24"));
+    QVERIFY(!page->findChild<CImageStatic*>(QStringLiteral("stateImage0"))->Image().isNull());
+    const QString changed = PackageDigest(Save(QStringLiteral("changed.qsk")));
+    const auto candidateLine = [](const QString& digest) {
+        for (const QString& line : digest.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("candidate.xml"), Qt::CaseInsensitive)) return line;
+        return QString();
+    };
+    QVERIFY(!candidateLine(before).isEmpty());
+    QVERIFY(candidateLine(changed) != candidateLine(before));
+    Undo();
+    QCOMPARE(PackageDigest(Save(QStringLiteral("undone.qsk"))), before);
+    QVERIFY(Attribute(search, "size") != std::wstring(L"24,18"));
+    Redo();
+    QCOMPARE(PackageDigest(Save(QStringLiteral("redone.qsk"))), changed);
+}
+
+void CandidatePageTest::customButtonsAreAddedAndDeleted() {
+    QVERIFY(StartFrame());
+    CCandidatePage* page = ShowTab(3);
+    QVERIFY(page);
+    preview::CCandidateWin* window = frame_->GetSkin()->GetCandidateWin();
+    QVERIFY(!window->FindChildButton(L"H_BtnUser"));
+    auto* add = page->findChild<QPushButton*>(QStringLiteral("addCustomButton"));
+    auto* remove = page->findChild<QPushButton*>(QStringLiteral("deleteButton"));
+    QVERIFY(add->isEnabled() && !remove->isEnabled());
+    const int steps = frame_->UndoStack()->count();
+    QTest::mouseClick(add, Qt::LeftButton);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(frame_->UndoStack()->count(), steps + 1);
+    uifw::CKXButton* added = window->FindChildButton(L"H_BtnUser");
+    QVERIFY(added);
+    QVERIFY(!window->FindChildButton(L"V_BtnUser"));
+    // Selected in the tree; one custom button per orientation.
+    QCOMPARE(page->Tree()->currentItem()->text(0), QStringLiteral("自定义"));
+    QCOMPARE(page->SelectedFrame(), added);
+    QVERIFY(!add->isEnabled() && remove->isEnabled());
+    QCOMPARE(SavedAttributes(Save(QStringLiteral("added.qsk")), {QStringLiteral("H_BtnUser autoAlign")}),
+             QStringList{"true"});
+    Undo();
+    QVERIFY(!window->FindChildButton(L"H_BtnUser"));
+    QVERIFY(page->Tree()->findItems(QStringLiteral("自定义"), Qt::MatchExactly).isEmpty());
+    QVERIFY(add->isEnabled());
+    QCOMPARE(SavedAttributes(Save(QStringLiteral("undone.qsk")), {QStringLiteral("H_BtnUser autoAlign")}),
+             QStringList{"(no element)"});
+    Redo();
+    QCOMPARE(window->FindChildButton(L"H_BtnUser"), added);
+    // Deleted: one step; undo brings the very element back.
+    page->Tree()->setCurrentItem(
+        page->Tree()->findItems(QStringLiteral("自定义"), Qt::MatchExactly).value(0));
+    QVERIFY(editortest::DrainPostedEvents());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(frame_->UndoStack()->count(), steps + 2);
+    QVERIFY(!window->FindChildButton(L"H_BtnUser"));
+    QCOMPARE(page->Tree()->currentItem(), page->Tree()->topLevelItem(0));
+    Undo();
+    QCOMPARE(window->FindChildButton(L"H_BtnUser"), added);
+    QCOMPARE(page->Tree()->findItems(QStringLiteral("自定义"), Qt::MatchExactly).size(), 1);
+    Redo();
+    QVERIFY(!window->FindChildButton(L"H_BtnUser"));
+    // Fixed buttons are never deleted.
+    page->Tree()->setCurrentItem(page->Tree()->findItems(QStringLiteral("搜索"), Qt::MatchExactly).value(0));
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!remove->isEnabled());
 }
 
 void CandidatePageTest::showingThePagesWritesNothing() {

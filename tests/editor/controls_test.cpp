@@ -418,7 +418,7 @@ void ControlsTest::fileDialogsStartWhereTheLastChoiceWas() {
     // The first dialog starts in the fallback. Choosing a file is not remembered by the dialog: the editor
     // remembers a folder only once it opened or wrote a file there.
     answer.Arm(skin);
-    QCOMPARE(provider.ChooseOpenFile(nullptr, QStringLiteral("Brimo输入法皮肤(*.qsk)")), skin);
+    QCOMPARE(provider.ChooseOpenFile(nullptr, QStringLiteral("Brimo输入法皮肤(*.qsk)"), QString()), skin);
     QCOMPARE(answer.startedIn, fallback);
     QCOMPARE(FileDialogStartFolder(), fallback);
     RememberFileDialogChoice(skin);

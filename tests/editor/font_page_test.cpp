@@ -36,7 +36,7 @@ constexpr int kFontTab = 1;
 
 class CColorDialogs : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget*, const QString&) override { return {}; }
+    QString ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool AskSaveChanges(QWidget*) override { return false; }
     ExitChoice AskExit(QWidget*) override { return {}; }

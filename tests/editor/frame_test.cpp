@@ -45,7 +45,7 @@ namespace {
 
 class CScriptedDialogs : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget*, const QString& filter) override {
+    QString ChooseOpenFile(QWidget*, const QString& filter, const QString&) override {
         calls << QStringLiteral("open ") + filter;
         return openAnswer;
     }

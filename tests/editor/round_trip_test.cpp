@@ -37,7 +37,7 @@ QString RunScript(const QStringList& args) {
 // Answers nothing: the test saves through SaveTo and no question may be asked.
 class CSilentDialogs : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget*, const QString&) override { return {}; }
+    QString ChooseOpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     bool AskSaveChanges(QWidget*) override { return false; }
     ExitChoice AskExit(QWidget*) override { return {}; }

@@ -36,7 +36,7 @@ namespace {
 
 class CAnswers : public IDialogProvider {
 public:
-    QString ChooseOpenFile(QWidget*, const QString& filter) override {
+    QString ChooseOpenFile(QWidget*, const QString& filter, const QString&) override {
         calls << QStringLiteral("open ") + filter;
         return openAnswer;
     }

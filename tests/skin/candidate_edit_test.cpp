@@ -9,6 +9,7 @@
 
 #include "open_skin.h"
 #include "preview/candidate_win.h"
+#include "skin/status_edit.h"
 #include "uifw/button.h"
 #include "uifw/image.h"
 #include "uifw/property_map.h"
@@ -136,7 +137,7 @@ TEST(CandidateEditTest, ButtonRectangleEdgesNeverCross) {
                         {kDragRight, -40, 0, {10, 10, 11, 20}},
                         {kDragBottom, 0, -40, {10, 10, 30, 11}}};
     for (const Row& row : rows) {
-        const RECT got = DragFrameRect(r, row.mode, row.dx, row.dy);
+        const RECT got = skinedit::DragSelection(r, row.mode, row.dx, row.dy);
         EXPECT_TRUE(Same(got, row.want)) << row.mode << " gave " << Text(got);
     }
 }
@@ -152,7 +153,7 @@ TEST(CandidateEditTest, AlignmentOffsetsPutTheButtonWhereItWasDropped) {
     const Row rows[] = {{0, {10, 4}},    {1, {-30, 4}},  {2, {-70, 4}},  {3, {-70, -11}}, {4, {-70, -26}},
                         {5, {-30, -26}}, {6, {10, -26}}, {7, {10, -11}}, {8, {-30, -11}}, {9, {10, 4}}};
     for (const Row& row : rows) {
-        const POINT got = AlignOffsetFor(row.type, size, parent, 10, 4);
+        const POINT got = skinedit::AlignmentOffsetFor(row.type, size, parent, POINT{10, 4});
         EXPECT_EQ(got.x, row.offset.x) << row.type;
         EXPECT_EQ(got.y, row.offset.y) << row.type;
     }

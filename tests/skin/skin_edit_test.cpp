@@ -268,6 +268,42 @@ TEST(SkinEditTest, CustomButtonsComeAndGoAsTheSameElement) {
     EXPECT_TRUE(Descriptions(t.skin) == fixed);
 }
 
+TEST(SkinEditTest, CandidateCustomButtonsBelongToTheirOrientation) {
+    OpenSkin t;
+    preview::CCandidateWin* window = t.skin.GetCandidateWin();
+    ASSERT_NE(window, nullptr);
+    auto add = skinedit::MakeAddCustomButton(skinedit::CustomButtonHost::CandidateV);
+    ASSERT_EQ(add->Apply(t.skin), S_OK);
+    EXPECT_EQ(add->Parts(), unsigned(skinedit::kPartCandidate));
+    uifw::CKXButton* added = skinedit::AddedCustomButton(*add);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(window->FindChildButton(L"V_BtnUser"), added);
+    EXPECT_EQ(window->FindChildButton(L"H_BtnUser"), nullptr);
+    EXPECT_EQ(t.skin.GetStatusWin()->FindChildButton(L"BtnUser"), nullptr);
+    ASSERT_NE(window->FindChildButton(L"V_BtnSearch"), nullptr);
+    // Only a custom button of the orientation named is deleted: not the other orientation's, not a fixed one.
+    const std::string withButton = Descriptions(t.skin);
+    struct Refused {
+        uifw::CKXButton* button;
+        skinedit::CustomButtonHost host;
+    };
+    const Refused refused[] = {
+        {added, skinedit::CustomButtonHost::CandidateH},
+        {added, skinedit::CustomButtonHost::StatusBar},
+        {window->FindChildButton(L"V_BtnSearch"), skinedit::CustomButtonHost::CandidateV}};
+    for (const Refused& r : refused) {
+        auto remove = skinedit::MakeDeleteCustomButton(r.button, r.host);
+        EXPECT_NE(remove->Apply(t.skin), S_OK);
+    }
+    EXPECT_TRUE(Descriptions(t.skin) == withButton);
+    auto remove = skinedit::MakeDeleteCustomButton(added, skinedit::CustomButtonHost::CandidateV);
+    ASSERT_EQ(remove->Apply(t.skin), S_OK);
+    EXPECT_EQ(window->FindChildButton(L"V_BtnUser"), nullptr);
+    ASSERT_EQ(remove->Revert(t.skin), S_OK);
+    EXPECT_EQ(window->FindChildButton(L"V_BtnUser"), added);
+    EXPECT_TRUE(Descriptions(t.skin) == withButton);
+}
+
 TEST(SkinEditTest, ReplacedButtonPictureComesBackByteForByte) {
     const fs::path source = fs::path(ZUNO_FIXTURE_DIR) / "status" / "button_30x20.png";
     const std::string bytes = testsupport::ReadFileBytes(source);
