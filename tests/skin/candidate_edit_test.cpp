@@ -218,16 +218,7 @@ TEST(CandidateEditTest, OrientationsDifferOnlyInTheirTable) {
 
 // ---- edits on the default skin ----
 
-namespace {
-
-std::wstring Attribute(uifw::CKXElement* element, const char* name) {
-    uifw::PropertyMap map;
-    element->GetProperties(map);
-    const auto it = map.find(name);
-    return it == map.end() ? L"(absent)" : it->second.text;
-}
-
-}  // namespace
+using skintest::Attribute;
 
 TEST(CandidateEditTest, SplitColourIsOneStepOverThreeColours) {
     skintest::OpenSkin open;

@@ -18,6 +18,8 @@ using namespace skinedit;
 
 namespace {
 
+using skintest::Attribute;
+
 using skintest::OpenSkin;
 
 std::string CandidateXml(CSkin& skin) {
@@ -38,13 +40,6 @@ std::map<std::string, std::wstring> SkinAttributes(CSkin& skin) {
             texts[name] = value.text;
     }
     return texts;
-}
-
-std::wstring Attribute(uifw::CKXElement* element, const char* name) {
-    uifw::PropertyMap map;
-    element->GetProperties(map);
-    const auto it = map.find(name);
-    return it == map.end() ? L"<absent>" : it->second.text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/win32/file.h"
 #include "skin/skin.h"
 #include "support/temp_dir.h"
+#include "uifw/element.h"
 
 namespace skintest {
 
@@ -31,5 +32,13 @@ struct OpenSkin {
         return std::filesystem::path(win32::ToNativePath(skin.WorkingFolder())) / name;
     }
 };
+
+// An attribute of `element` as saving would write it; "<absent>" when the element has none.
+inline std::wstring Attribute(uifw::CKXElement* element, const char* name) {
+    uifw::PropertyMap map;
+    element->GetProperties(map);
+    const auto it = map.find(name);
+    return it == map.end() ? L"<absent>" : it->second.text;
+}
 
 }  // namespace skintest

@@ -25,6 +25,8 @@ using skinedit::CSkinEdit;
 
 namespace {
 
+using skintest::Attribute;
+
 const fs::path kPictures = fs::path(ZUNO_FIXTURE_DIR) / "imaging";
 
 using skintest::OpenSkin;
@@ -36,13 +38,6 @@ std::string Descriptions(CSkin& skin) {
     uifw::SaveElementTreeToString(skin.GetCandidateWin(), &candidate);
     uifw::SaveElementTreeToString(skin.GetStatusWin(), &status);
     return candidate + status;
-}
-
-std::wstring Attribute(uifw::CKXElement* element, const char* name) {
-    uifw::PropertyMap map;
-    element->GetProperties(map);
-    const auto it = map.find(name);
-    return it == map.end() ? L"<absent>" : it->second.text;
 }
 
 }  // namespace

@@ -14,12 +14,7 @@ using namespace skinedit;
 
 namespace {
 
-std::wstring Attribute(uifw::CKXElement* element, const char* name) {
-    uifw::PropertyMap map;
-    element->GetProperties(map);
-    const auto it = map.find(name);
-    return it == map.end() ? L"<absent>" : it->second.text;
-}
+using skintest::Attribute;
 
 }  // namespace
 
