@@ -158,11 +158,11 @@ HRESULT RestoreWorkingFile(const std::wstring& path, const std::optional<std::st
     return std::remove(native.c_str()) == 0 ? S_OK : S_FALSE;
 }
 
-class CReplaceBackground : public CSkinEdit {
+// A picture replaced in the working folder: the first apply does the replacement and remembers the
+// picture element and the file's bytes before and after; later applies and reverts write those bytes back
+// and show the element that goes with them.
+class CReplacePicture : public CSkinEdit {
 public:
-    CReplaceBackground(SkinBackground target, std::wstring sourcePath)
-        : target_(target), source_(std::move(sourcePath)) {}
-
     HRESULT Apply(CSkin& skin) override {
         if (!applied_) return FirstApply(skin);
         if (FAILED(RestoreWorkingFile(path_, newBytes_))) return E_FAIL;
@@ -175,13 +175,33 @@ public:
         Show(skin, oldPicture_.Get(), oldFile_);
         return S_OK;
     }
+
+protected:
+    // Replaces the picture and fills the members below; sets applied_ when it succeeded.
+    virtual HRESULT FirstApply(CSkin& skin) = 0;
+    // Puts `picture` in (when it is another element than the one shown) with `file`, and makes it read
+    // its file again.
+    virtual void Show(CSkin& skin, uifw::CKXImage* picture, const std::wstring& file) = 0;
+
+    bool applied_ = false;
+    std::wstring path_;
+    zuno::RefPtr<uifw::CKXImage> oldPicture_, newPicture_;
+    std::wstring oldFile_, newFile_;
+    std::optional<std::string> oldBytes_, newBytes_;
+};
+
+class CReplaceBackground : public CReplacePicture {
+public:
+    CReplaceBackground(SkinBackground target, std::wstring sourcePath)
+        : target_(target), source_(std::move(sourcePath)) {}
+
     std::wstring Label() const override { return L"更换背景图片"; }
     unsigned Parts() const override {
         return target_ == SkinBackground::StatusBar ? kPartStatusBar : kPartCandidate;
     }
 
 private:
-    HRESULT FirstApply(CSkin& skin) {
+    HRESULT FirstApply(CSkin& skin) override {
         if (skin.WorkingFolder().empty()) return E_FAIL;
         oldPicture_ = zuno::RefPtr<uifw::CKXImage>::Retain(skin.GetBackgroundPicture(target_));
         if (oldPicture_) oldPicture_->GetFile(&oldFile_);
@@ -195,9 +215,7 @@ private:
         applied_ = true;
         return S_OK;
     }
-    // Puts `picture` in as the background (when it is another element than the one shown) with `file`,
-    // and makes it read its file again.
-    void Show(CSkin& skin, uifw::CKXImage* picture, const std::wstring& file) {
+    void Show(CSkin& skin, uifw::CKXImage* picture, const std::wstring& file) override {
         if (skin.GetBackgroundPicture(target_) != picture) skin.SetBackgroundPicture(target_, picture);
         if (picture == nullptr) return;
         picture->SetFile(file);
@@ -208,11 +226,6 @@ private:
 
     SkinBackground target_;
     std::wstring source_;
-    bool applied_ = false;
-    std::wstring path_;
-    zuno::RefPtr<uifw::CKXImage> oldPicture_, newPicture_;
-    std::wstring oldFile_, newFile_;
-    std::optional<std::string> oldBytes_, newBytes_;
 };
 
 class CSequence : public CSkinEdit {
@@ -349,28 +362,16 @@ private:
     bool applied_ = false;
 };
 
-class CReplaceButtonPicture : public CSkinEdit {
+class CReplaceButtonPicture : public CReplacePicture {
 public:
     CReplaceButtonPicture(uifw::CKXButton* button, int set, int state, std::wstring sourcePath)
         : button_(button), set_(set), state_(state), source_(std::move(sourcePath)) {}
 
-    HRESULT Apply(CSkin& skin) override {
-        if (!applied_) return FirstApply(skin);
-        if (FAILED(RestoreWorkingFile(path_, newBytes_))) return E_FAIL;
-        Show(skin, newPicture_.Get(), newFile_);
-        return S_OK;
-    }
-    HRESULT Revert(CSkin& skin) override {
-        if (!applied_) return S_FALSE;
-        if (FAILED(RestoreWorkingFile(path_, oldBytes_))) return E_FAIL;
-        Show(skin, oldPicture_.Get(), oldFile_);
-        return S_OK;
-    }
     std::wstring Label() const override { return L"更换按钮图片"; }
     unsigned Parts() const override { return parts_; }
 
 private:
-    HRESULT FirstApply(CSkin& skin) {
+    HRESULT FirstApply(CSkin& skin) override {
         if (skin.WorkingFolder().empty() || button_ == nullptr) return E_FAIL;
         preview::CStatusWin* bar = skin.GetStatusWin();
         parts_ = bar != nullptr && bar->IsChildButton(button_) ? kPartStatusBar : kPartCandidate;
@@ -391,7 +392,7 @@ private:
         applied_ = true;
         return S_OK;
     }
-    void Show(CSkin&, uifw::CKXImage* picture, const std::wstring& file) {
+    void Show(CSkin&, uifw::CKXImage* picture, const std::wstring& file) override {
         if (CSkin::GetButtonPicture(button_, set_, state_) != picture)
             CSkin::SetButtonPicture(button_, set_, state_, picture);
         if (picture == nullptr) return;
@@ -404,11 +405,6 @@ private:
     int state_;
     std::wstring source_;
     unsigned parts_ = kPartStatusBar;
-    bool applied_ = false;
-    std::wstring path_;
-    zuno::RefPtr<uifw::CKXImage> oldPicture_, newPicture_;
-    std::wstring oldFile_, newFile_;
-    std::optional<std::string> oldBytes_, newBytes_;
 };
 
 }  // namespace
