@@ -382,6 +382,26 @@ uifw::CKXButton* CCandidatePage::FrameOf(QTreeWidgetItem* item) const {
     return custom && window->IsChildButton(custom) ? custom : nullptr;
 }
 
+bool CCandidatePage::SelectElement(const QString& name) {
+    QString owner = name.section(QLatin1Char('/'), 0, 0);
+    QTreeWidgetItem* item = nullptr;
+    if (owner.compare(QStringLiteral("CandidateWin"), Qt::CaseInsensitive) == 0) {
+        item = backgroundItem_;
+    } else {
+        // The tree names the buttons of both orientations without their "H_"/"V_".
+        if (owner.startsWith(QStringLiteral("H_"), Qt::CaseInsensitive) ||
+            owner.startsWith(QStringLiteral("V_"), Qt::CaseInsensitive))
+            owner = owner.mid(2);
+        for (QTreeWidgetItemIterator it(tree_); *it && !item; ++it) {
+            if ((*it)->data(0, kNameRole).toString().compare(owner, Qt::CaseInsensitive) == 0) item = *it;
+        }
+    }
+    if (!item) return false;
+    tree_->setCurrentItem(item);
+    tree_->scrollToItem(item);
+    return true;
+}
+
 QTreeWidgetItem* CCandidatePage::ItemFor(const QString& name) const {
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
         if ((*it)->data(0, kNameRole).toString() == name) return *it;

@@ -64,6 +64,9 @@ public:
 
     CCandidatePage(bool vertical, QWidget* parent = nullptr);
 
+    // Selects the tree item of a button ("H_BtnSearch", "V_BtnLeft/normalImg") or the background
+    // ("CandidateWin/…").
+    bool SelectElement(const QString& name) override;
     void Reload() override;
     // Every change is an edit already: nothing is written before a save.
     void Commit() override {}

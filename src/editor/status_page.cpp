@@ -209,6 +209,22 @@ QTreeWidgetItem* CPage3::ItemFor(const QString& buttonName, int kind) const {
     return nullptr;
 }
 
+bool CPage3::SelectElement(const QString& name) {
+    const QString owner = name.section(QLatin1Char('/'), 0, 0);
+    QTreeWidgetItem* item = nullptr;
+    if (owner.compare(QStringLiteral("StatusWin"), Qt::CaseInsensitive) == 0) {
+        for (int i = 0; i < tree_->topLevelItemCount() && !item; ++i) {
+            if (tree_->topLevelItem(i)->data(0, kBackgroundRole).toBool()) item = tree_->topLevelItem(i);
+        }
+    } else {
+        item = ItemFor(owner);
+    }
+    if (!item) return false;
+    tree_->setCurrentItem(item);
+    tree_->scrollToItem(item);
+    return true;
+}
+
 CSkin* CPage3::Skin() const { return Container() ? Container()->GetSkin() : nullptr; }
 
 preview::CStatusWin* CPage3::Bar() const {

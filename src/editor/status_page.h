@@ -36,6 +36,8 @@ class CPage3 : public CPage {
 public:
     explicit CPage3(QWidget* parent = nullptr);
 
+    // Selects the tree item of a button ("BtnHalf", "BtnHalf/normalImg") or the background ("StatusWin/…").
+    bool SelectElement(const QString& name) override;
     void Reload() override;
     void Commit() override {}
     void OnSkinEdited(unsigned parts) override;

@@ -170,6 +170,7 @@ private slots:
     void init();
     void cleanup();
     void fixedEdgesShowThePictureAndHoldAtTheSpinRange();
+    void theCheckDockSelectsButtonsAndTheBackground();
     void stretchModesWriteTheDrawStyleOnlyWhenChosen();
     void typedMarginsStopAt500AndHeldValuesStay();
     void splitLineIsShownHiddenAndColoured();
@@ -887,6 +888,27 @@ print('same' if a.read(name) == b.read(name) else 'differs')
                  before, after},
                 &out));
     QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("same"));
+}
+
+// The 检查 dock names an element; the page selects its tree item: a button of either orientation by its
+// catalog name, the window's pictures by the background item.
+void CandidatePageTest::theCheckDockSelectsButtonsAndTheBackground() {
+    QVERIFY(StartFrame());
+    CCandidatePage* page = ShowTab(3);
+    QVERIFY(page);
+    QUndoStack* stack = frame_->UndoStack();
+    const int steps = stack->count();
+    QVERIFY(page->SelectElement(QStringLiteral("H_BtnSearch/normalImg")));
+    QCOMPARE(page->Tree()->currentItem()->text(0), QStringLiteral("搜索"));
+    QVERIFY(page->SelectElement(QStringLiteral("CandidateWin/bkgroundH")));
+    QCOMPARE(page->Tree()->currentItem()->text(0), QStringLiteral("背景"));
+    QVERIFY(page->SelectElement(QStringLiteral("v_btnright")));
+    QCOMPARE(page->Tree()->currentItem()->text(0), QStringLiteral("右翻页"));
+    QVERIFY(!page->SelectElement(QStringLiteral("NoSuchButton")));
+    QCOMPARE(page->Tree()->currentItem()->text(0), QStringLiteral("右翻页"));
+    // Selecting writes nothing.
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(stack->count(), steps);
 }
 
 ZUNO_QTEST_MAIN(CandidatePageTest)

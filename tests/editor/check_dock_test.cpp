@@ -17,6 +17,7 @@
 #include "editor/dialog_provider.h"
 #include "editor/main_frame.h"
 #include "editor/message_pump.h"
+#include "editor/status_page.h"
 #include "editor/view_right.h"
 #include "editor_test_main.h"
 #include "preview/candidate_win.h"
@@ -118,6 +119,11 @@ void CheckDockTest::missingPictureIsListedAndAClickSelectsItsTab() {
     Click(missing);
     QCOMPARE(frame->Panel()->Tabs()->currentIndex(), 2);  // 状态栏
     QCOMPARE(frame->CurrentTab(), 2);
+    // The page selects the button the picture belongs to.
+    auto* statusPage = qobject_cast<CPage3*>(frame->Panel()->Page(2));
+    QVERIFY(statusPage);
+    QVERIFY(statusPage->Tree()->currentItem());
+    QCOMPARE(statusPage->Tree()->currentItem()->text(0), QStringLiteral("全半角切换"));
     // A missing picture has no one right answer: nothing to apply.
     QVERIFY(!dock->FixButton()->isEnabled());
 }
