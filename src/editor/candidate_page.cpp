@@ -195,15 +195,7 @@ void CCandidatePage::BuildTree() {
     for (const PageTurnRow& row : kPageTurn)
         tree_->addTopLevelItem(
             item(QString::fromWCharArray(row.label), QString::fromWCharArray(row.name), 1, false));
-    std::vector<const preview::ButtonEntry*> groups;
-    for (const preview::ButtonEntry& entry : preview::ButtonCatalog()) {
-        if (entry.treeLabel != nullptr) groups.push_back(&entry);
-    }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const preview::ButtonEntry* a, const preview::ButtonEntry* b) {
-                         return a->treeOrder < b->treeOrder;
-                     });
-    for (const preview::ButtonEntry* entry : groups) {
+    for (const preview::ButtonEntry* entry : preview::TreeGroups()) {
         const QString name = QString::fromWCharArray(entry->name);
         QTreeWidgetItem* group = item(QString::fromWCharArray(entry->treeLabel), name, 1, true);
         for (const preview::ButtonSetEntry& set : entry->sets) {

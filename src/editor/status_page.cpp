@@ -160,15 +160,7 @@ void CPage3::BuildTree() {
     auto* background = new QTreeWidgetItem(tree_, QStringList(QStringLiteral("背景")));
     background->setData(0, kBackgroundRole, true);
     background->setFlags(plain);
-    std::vector<const preview::ButtonEntry*> groups;
-    for (const preview::ButtonEntry& entry : preview::ButtonCatalog()) {
-        if (entry.treeLabel != nullptr) groups.push_back(&entry);
-    }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const preview::ButtonEntry* a, const preview::ButtonEntry* b) {
-                         return a->treeOrder < b->treeOrder;
-                     });
-    for (const preview::ButtonEntry* entry : groups) {
+    for (const preview::ButtonEntry* entry : preview::TreeGroups()) {
         auto* group = new QTreeWidgetItem(tree_, QStringList(QString::fromWCharArray(entry->treeLabel)));
         group->setData(0, kNameRole, QString::fromWCharArray(entry->name));
         group->setData(0, kKindRole, 1);

@@ -1,5 +1,6 @@
 #include "preview/button_catalog.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace preview {
@@ -87,6 +88,20 @@ const std::vector<const wchar_t*>& StateRowButtons() {
         return list;
     }();
     return names;
+}
+
+const std::vector<const ButtonEntry*>& TreeGroups() {
+    static const std::vector<const ButtonEntry*> groups = [] {
+        std::vector<const ButtonEntry*> listed;
+        for (const ButtonEntry& entry : ButtonCatalog()) {
+            if (entry.treeLabel != nullptr) listed.push_back(&entry);
+        }
+        std::stable_sort(listed.begin(), listed.end(), [](const ButtonEntry* a, const ButtonEntry* b) {
+            return a->treeOrder < b->treeOrder;
+        });
+        return listed;
+    }();
+    return groups;
 }
 
 const ButtonEntry* FindButtonEntry(const wchar_t* name) {

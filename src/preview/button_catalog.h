@@ -42,6 +42,8 @@ const std::vector<ButtonEntry>& ButtonCatalog();
 // The five buttons of the status previews' state rows, in catalog order (BtnCn, BtnHalf, BtnSymbol,
 // BtnLogin, BtnSetting).
 const std::vector<const wchar_t*>& StateRowButtons();
+// The entries the button pages' trees list as groups (those with a tree label), in tree order.
+const std::vector<const ButtonEntry*>& TreeGroups();
 // The entry of `name` (compared exactly), or none.
 const ButtonEntry* FindButtonEntry(const wchar_t* name);
 
