@@ -69,14 +69,24 @@ int ClampTypedMargin(int value) { return std::min(value, kMarginLimit); }
 
 // ---- dragging ----
 
-int HitTestLines(const RECT& r, POINT p, int band) {
-    if (std::abs(p.x - r.left) <= band) return kDragLeft;
-    if (std::abs(p.y - r.top) <= band) return kDragTop;
-    if (std::abs(p.x - r.right) <= band) return kDragRight;
-    if (std::abs(p.y - r.bottom) <= band) return kDragBottom;
-    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return kDragMove;
-    return kDragNone;
+int HitTestLines(const RECT& r, POINT p, int band) { return skinedit::HitTestSelection(r, p, band); }
+
+namespace {
+
+// Moves the span [low, high) back into [0, limit) without changing its length: first off the far edge,
+// then off the near one.
+void PushInside(LONG& low, LONG& high, LONG limit) {
+    if (high > limit) {
+        low -= high - limit;
+        high = limit;
+    }
+    if (low < 0) {
+        high -= low;
+        low = 0;
+    }
 }
+
+}  // namespace
 
 RECT DragStretchArea(const RECT& area, SIZE size, int mode, int dx, int dy) {
     RECT r = area;
@@ -84,24 +94,8 @@ RECT DragStretchArea(const RECT& area, SIZE size, int mode, int dx, int dy) {
         case kDragMove: {
             r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
             // Pushed back inside: the area keeps its size and lands on the edge it passed.
-            if (r.right > size.cx) {
-                const LONG excess = r.right - size.cx;
-                r.left -= excess;
-                r.right -= excess;
-            }
-            if (r.left < 0) {
-                r.right -= r.left;
-                r.left = 0;
-            }
-            if (r.bottom > size.cy) {
-                const LONG excess = r.bottom - size.cy;
-                r.top -= excess;
-                r.bottom -= excess;
-            }
-            if (r.top < 0) {
-                r.bottom -= r.top;
-                r.top = 0;
-            }
+            PushInside(r.left, r.right, size.cx);
+            PushInside(r.top, r.bottom, size.cy);
             break;
         }
         case kDragLeft:

@@ -12,6 +12,7 @@
 
 #include "platform/win32/types.h"
 #include "skin/skin_edit.h"
+#include "skin/status_edit.h"
 
 enum class SkinBackground;
 namespace uifw {
@@ -82,13 +83,14 @@ int ClampTypedMargin(int value);
 // ---- dragging ----
 
 // What a press on a panel grabbed: a line of the rectangle, the inside, or nothing.
+// The same values as the button panels' grips (skinedit::SelectionGrip): both hit-test alike.
 enum DragMode : int {
-    kDragNone = -1,
-    kDragMove = 0,
-    kDragLeft = 1,
-    kDragTop = 2,
-    kDragRight = 3,
-    kDragBottom = 4
+    kDragNone = skinedit::kGripNone,
+    kDragMove = skinedit::kGripMove,
+    kDragLeft = skinedit::kGripLeft,
+    kDragTop = skinedit::kGripTop,
+    kDragRight = skinedit::kGripRight,
+    kDragBottom = skinedit::kGripBottom,
 };
 // The line within `band` pixels of `p` (left, top, right, bottom, in this order; each line spans the whole
 // panel), else the inside of `r`, else nothing.

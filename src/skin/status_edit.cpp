@@ -221,11 +221,11 @@ std::vector<std::wstring> ClickEventChoices(const std::wstring& current) {
     return choices;
 }
 
-int HitTestSelection(const RECT& r, POINT p) {
-    if (std::abs(p.x - r.left) <= kHitBand) return kGripLeft;
-    if (std::abs(p.y - r.top) <= kHitBand) return kGripTop;
-    if (std::abs(p.x - r.right) <= kHitBand) return kGripRight;
-    if (std::abs(p.y - r.bottom) <= kHitBand) return kGripBottom;
+int HitTestSelection(const RECT& r, POINT p, int band) {
+    if (std::abs(p.x - r.left) <= band) return kGripLeft;
+    if (std::abs(p.y - r.top) <= band) return kGripTop;
+    if (std::abs(p.x - r.right) <= band) return kGripRight;
+    if (std::abs(p.y - r.bottom) <= band) return kGripBottom;
     if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return kGripMove;
     return kGripNone;
 }

@@ -92,7 +92,8 @@ std::vector<std::wstring> ClickEventChoices(const std::wstring& current);
 
 // The selection a preview panel shows and drags, in the panel's coordinates. What a point grabs: within
 // kHitBand pixels of the left edge's line (whatever the height), of the top's, the right's, the bottom's,
-// else inside, else nothing; tested in that order.
+// else inside, else nothing; tested in that order. The candidate pages' stretch editor hit-tests its lines
+// the same way with a band of its own.
 enum SelectionGrip : int {
     kGripNone = -1,
     kGripMove = 0,
@@ -102,7 +103,7 @@ enum SelectionGrip : int {
     kGripBottom = 4,
 };
 constexpr int kHitBand = 3;
-int HitTestSelection(const RECT& selection, POINT point);
+int HitTestSelection(const RECT& selection, POINT point, int band = kHitBand);
 // The selection after dragging `grip` by (dx, dy): the whole rectangle moves, or one edge, which stays at
 // least one pixel from the opposite edge.
 RECT DragSelection(const RECT& selection, int grip, int dx, int dy);
