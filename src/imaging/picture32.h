@@ -18,5 +18,6 @@ struct Picture32 {
 std::unique_ptr<Picture32> Bmp32_ToGdiplus(HBITMAP bitmap);
 // A new 32-bit section of the picture's size holding the picture; null for an empty picture.
 HBITMAP Bmp32_FromGdiplus(const Picture32& picture);
-// Bicubic (Catmull-Rom) resampling of premultiplied pixels to the given size; null for a side below 1.
+// Bicubic (Catmull-Rom, widened when shrinking) resampling of premultiplied pixels to the given size, in
+// fixed point; null for a side below 1.
 std::unique_ptr<Picture32> ResizePicture(const Picture32& picture, int width, int height);

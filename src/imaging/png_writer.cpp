@@ -2,6 +2,7 @@
 #include "imaging/png_writer.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,6 +52,11 @@ bool Write(PngWriteSession& s, Output* output, HBITMAP bitmap, int width, int he
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // The Paeth filter on every row and zlib's run-length matching: libpng's default (every filter tried
+    // on each row, then level 6 matching) takes two to three times as long for files a few percent
+    // smaller on previews.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
 
     const size_t stride = static_cast<size_t>(width) * 4;
@@ -76,7 +82,11 @@ bool Write(PngWriteSession& s, Output* output, HBITMAP bitmap, int width, int he
         rows.pointers[height - 1 - y] = out;
         for (int x = 0; x < width; ++x, in += 4, out += 4) {
             const unsigned a = in[3];
-            if (a != 0) {
+            if (a == 255) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            } else if (a != 0) {
                 // Colour bytes above the opacity are not premultiplied pixels; they are capped.
                 out[0] = static_cast<uint8_t>(std::min(255u, in[2] * 255u / a));
                 out[1] = static_cast<uint8_t>(std::min(255u, in[1] * 255u / a));

@@ -158,6 +158,29 @@ TEST(Bitmap32, PictureConversionsAndResizing) {
     EXPECT_EQ(small->pixels[0], 40);
     EXPECT_EQ(small->pixels[3], 128);
     EXPECT_EQ(ResizePicture(flat, 0, 3), nullptr);
+    // Flat stays flat at the edges too, whatever the scale: one pixel blown up, a long row shrunk to a few,
+    // a picture shrunk to one pixel.
+    struct Case {
+        int inW, inH, outW, outH;
+    };
+    for (const Case c : {Case{1, 1, 5, 5}, Case{100, 1, 3, 1}, Case{7, 7, 1, 1}, Case{5, 9, 12, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.inW << "x" << c.inH << " -> " << c.outW << "x" << c.outH);
+        Picture32 in{c.inW, c.inH, std::vector<uint8_t>(static_cast<size_t>(c.inW) * c.inH * 4)};
+        for (size_t i = 0; i < in.pixels.size(); i += 4) {
+            in.pixels[i] = 30;
+            in.pixels[i + 1] = 60;
+            in.pixels[i + 2] = 90;
+            in.pixels[i + 3] = 200;
+        }
+        auto out = ResizePicture(in, c.outW, c.outH);
+        ASSERT_NE(out, nullptr);
+        for (size_t i = 0; i < out->pixels.size(); i += 4) {
+            ASSERT_EQ(out->pixels[i], 30) << i;
+            ASSERT_EQ(out->pixels[i + 1], 60) << i;
+            ASSERT_EQ(out->pixels[i + 2], 90) << i;
+            ASSERT_EQ(out->pixels[i + 3], 200) << i;
+        }
+    }
     DeleteObject(g);
     DeleteObject(back);
 }
