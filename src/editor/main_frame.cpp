@@ -279,8 +279,9 @@ bool CMainFrame::PushEdit(std::unique_ptr<skinedit::CSkinEdit> edit) {
 }
 
 void CMainFrame::OnSkinEdited(unsigned parts) {
+    // Pages not made yet read the skin when they are made.
     for (int i = 0; i < right_->PageCount(); ++i) {
-        if (CPage* page = right_->Page(i)) page->OnSkinEdited(parts);
+        if (CPage* page = right_->MadePage(i)) page->OnSkinEdited(parts);
     }
     // Each panel hears which parts changed: one that draws none of them keeps its pictures (the information
     // record is drawn by no preview).

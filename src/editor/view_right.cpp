@@ -27,9 +27,9 @@ QString CViewRight::Hint(int index) const {
 
 CViewRight::CViewRight(IContainer* container, const CTabRegistry& tabs, QWidget* parent)
     : QWidget(parent), container_(container), tabRows_(tabs), tabs_(new QTabWidget(this)) {
-    std::vector<CPage*> pages;
-    for (const CTabRow& tab : tabRows_) pages.push_back(tab.makePage());
-    Build(pages);
+    // Only the first tab's page is made now: the others follow when their tab is first shown or a page is
+    // asked for, which keeps them out of the editor's start-up.
+    Build(std::vector<CPage*>(tabRows_.size(), nullptr));
 }
 
 CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCount>& pages, QWidget* parent)
@@ -39,6 +39,7 @@ CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCoun
 
 void CViewRight::Build(const std::vector<CPage*>& pages) {
     pages_ = pages;
+    panels_.assign(pages_.size(), nullptr);
     setObjectName(QStringLiteral("propertyPanel"));
     tabs_->setObjectName(QStringLiteral("propertyTabs"));
     tabs_->setUsesScrollButtons(false);
@@ -50,38 +51,72 @@ void CViewRight::Build(const std::vector<CPage*>& pages) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
     for (int i = 0; i < PageCount(); ++i) {
-        pages_[i]->SetContainer(container_);
-        tabs_->addTab(pages_[i], i < int(tabRows_.size()) ? tabRows_[i].label : QString());
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holders_.push_back(holder);
+        tabs_->addTab(holder, i < int(tabRows_.size()) ? tabRows_[i].label : QString());
+        if (pages_[i]) AdoptPage(i, pages_[i]);
     }
     tabs_->setCurrentIndex(0);
+    (void)Page(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CViewRight::OnTabChanged);
     ReloadAllPages();
 }
 
+void CViewRight::AdoptPage(int index, CPage* page) const {
+    page->SetContainer(container_);
+    holders_[index]->layout()->addWidget(page);
+    page->show();
+    if (panels_[index]) page->SetPanel(panels_[index]);
+}
+
 void CViewRight::ReloadAllPages() {
-    for (CPage* page : pages_) page->Reload();
+    for (CPage* page : pages_) {
+        if (page) page->Reload();
+    }
 }
 
 void CViewRight::CommitAllPages() {
-    for (CPage* page : pages_) page->Commit();
+    for (CPage* page : pages_) {
+        if (page) page->Commit();
+    }
 }
 
 void CViewRight::SetPagePanel(int index, QWidget* panel) {
-    if (index >= 0 && index < PageCount()) pages_[index]->SetPanel(panel);
+    if (index < 0 || index >= PageCount()) return;
+    panels_[index] = panel;
+    if (pages_[index]) pages_[index]->SetPanel(panel);
 }
 
-CPage* CViewRight::Page(int index) const {
+CPage* CViewRight::MadePage(int index) const {
     return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
 }
 
+CPage* CViewRight::Page(int index) const {
+    if (index < 0 || index >= PageCount()) return nullptr;
+    if (!pages_[index] && index < int(tabRows_.size()) && tabRows_[index].makePage) {
+        CPage* page = tabRows_[index].makePage();
+        if (!page) return nullptr;
+        pages_[index] = page;
+        AdoptPage(index, page);
+        page->Reload();
+    }
+    return pages_[index];
+}
+
 void CViewRight::OnTabChanged(int index) {
+    // The page of a tab shown for the first time is made (and filled) before it is painted.
+    (void)Page(index);
     // The skin-info page arms its check at the first tab change and runs it at every one.
-    for (CPage* page : pages_) page->OnTabChanged();
+    for (CPage* page : pages_) {
+        if (page) page->OnTabChanged();
+    }
     // The other tabs' panels stop what their rows say leaving stops (the skin-info animations at once, the
     // quality-check scene queued).
     for (int i = 0; i < PageCount() && i < int(tabRows_.size()); ++i) {
         if (i == index) continue;
-        auto* panel = qobject_cast<CPanelWnd*>(pages_[i]->Panel());
+        auto* panel = qobject_cast<CPanelWnd*>(panels_[i].data());
         if (!panel) continue;
         if (tabRows_[i].leave == CTabRow::Leave::Stop) panel->StopPreview();
         if (tabRows_[i].leave == CTabRow::Leave::PostStop) panel->PostStopPreview();

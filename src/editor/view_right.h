@@ -3,6 +3,7 @@
 // come from a registry (label, hint, page, what leaving stops).
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -28,11 +29,16 @@ public:
     // The standard tabs with the given pages (taken over, in tab order).
     CViewRight(IContainer* container, const std::array<CPage*, kPageCount>& pages, QWidget* parent = nullptr);
 
+    // The pages made so far (a page is made when its tab is first shown or when it is first asked for:
+    // one not made yet has nothing to reload or commit, and reads the skin when it is made).
     void ReloadAllPages();
     void CommitAllPages();
     // Gives the page of the tab index its panel; other indexes are ignored.
     void SetPagePanel(int index, QWidget* panel);
+    // The page of the tab index, made now if it was not yet; null for other indexes.
     CPage* Page(int index) const;
+    // The page of the tab index if it was made; null otherwise.
+    CPage* MadePage(int index) const;
     int PageCount() const { return static_cast<int>(pages_.size()); }
     QTabWidget* Tabs() const { return tabs_; }
     // The status bar hint of a tab of this panel.
@@ -45,11 +51,15 @@ public:
 private:
     void Build(const std::vector<CPage*>& pages);
     void OnTabChanged(int index);
+    void AdoptPage(int index, CPage* page) const;
 
     IContainer* container_;
     CTabRegistry tabRows_;
     QTabWidget* tabs_;
-    std::vector<CPage*> pages_;
+    // Each tab shows a holder; the page is made into it on demand (the start-up builds only the first).
+    std::vector<QWidget*> holders_;
+    mutable std::vector<CPage*> pages_;
+    std::vector<QPointer<QWidget>> panels_;
 };
 
 }  // namespace editor

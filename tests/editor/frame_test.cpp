@@ -554,7 +554,10 @@ void FrameTest::aNewTabIsOneRegistryRow() {
     QTabWidget* tabWidget = frame->Panel()->Tabs();
     QCOMPARE(tabWidget->count(), 7);
     QCOMPARE(tabWidget->tabText(6), QStringLiteral("试验"));
-    QCOMPARE(tabWidget->widget(6)->objectName(), QStringLiteral("trialPage"));
+    // The row's page is made when it is first asked for, into the tab's widget.
+    QCOMPARE(frame->Panel()->MadePage(6), nullptr);
+    QCOMPARE(frame->Panel()->Page(6)->objectName(), QStringLiteral("trialPage"));
+    QVERIFY(tabWidget->widget(6)->isAncestorOf(frame->Panel()->Page(6)));
     tabWidget->setCurrentIndex(6);
     QCOMPARE(frame->HintText(), QStringLiteral("试验页的提示"));
     QCOMPARE(frame->View()->CurrentPanel(), 6);

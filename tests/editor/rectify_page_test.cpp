@@ -381,6 +381,7 @@ void RectifyPageTest::theTabInTheMainWindow() {
     auto* page = qobject_cast<CPage7*>(frame.Panel()->Page(5));
     auto* view = qobject_cast<CWndRectifyView*>(frame.View()->GetPanel(5));
     QVERIFY(page && view);
+    QVERIFY(editortest::DrainPostedEvents());
     QCOMPARE(frame.Panel()->Tabs()->tabText(5), QStringLiteral("检错"));
     QCOMPARE(view->objectName(), QStringLiteral("rectifyPanel"));
     QCOMPARE(page->Panel(), view);
