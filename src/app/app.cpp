@@ -13,6 +13,7 @@
 #include "platform/win32/file.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/text.h"
+#include "skin/skin.h"
 #include "skin/skin_export.h"
 #include "text/freetype_engine.h"
 
@@ -110,14 +111,21 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     if (editor) {
         // Qt reads fontconfig's current configuration: the previews' fonts come from the same one.
         win32::gdi::ShareFontConfiguration();
-        FTEnigne_Initialize();
+        editorPreparation_ = std::thread([] {
+            FTEnigne_Initialize();
+            WarmDefaultSkinFonts();
+        });
     } else {
         zuno::KeepPictureMemoryForReuse();
         FTEngine_InitializeWithoutWarmUp();
     }
     struct TextEngineScope {
-        ~TextEngineScope() { FTEngine_Uninitialize(); }
-    } textEngine;
+        CZUNOSkinEditorApp* app;
+        ~TextEngineScope() {
+            app->WaitForEditorPreparation();
+            FTEngine_Uninitialize();
+        }
+    } textEngine{this};
 
     if (!editor && args[1] == L"--check") {
         std::vector<std::string> rest;
@@ -133,6 +141,10 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
         return 2;
     }
     return editorEntry_(argc_, argv_, openPath);
+}
+
+void CZUNOSkinEditorApp::WaitForEditorPreparation() {
+    if (editorPreparation_.joinable()) editorPreparation_.join();
 }
 
 int CZUNOSkinEditorApp::RunHeadless(const std::vector<std::wstring>& args) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 class CZUNOSkinEditorApp {
@@ -15,6 +16,11 @@ public:
     // Returns the process exit status.
     int Run(int argc, char** argv);
 
+    // The editor path readies the text engine and the default skin's faces on a second thread while the
+    // window module loads. The entry waits for it before it starts Qt, which reads the same fontconfig
+    // configuration; waiting again does nothing.
+    void WaitForEditorPreparation();
+
 private:
     int InitInstance(const std::vector<std::wstring>& args);
     // The command-line modes on `args` (the program's path first); the exit status.
@@ -23,6 +29,7 @@ private:
     static int RunBatchMode(const std::vector<std::wstring>& args);
 
     EditorEntry editorEntry_ = nullptr;
+    std::thread editorPreparation_;
     int argc_ = 0;
     char** argv_ = nullptr;
 };

@@ -11,6 +11,8 @@
 
 namespace {
 
+CZUNOSkinEditorApp* g_app = nullptr;
+
 using ModuleEntry = int (*)(int* argc, char** argv, const wchar_t* openPath);
 
 // The module sits where the installation puts it relative to the program (the build tree has the same
@@ -25,6 +27,8 @@ int RunEditorModule(int& argc, char** argv, const std::wstring& openPath) {
         std::fprintf(stderr, "zuno-skin-editor: the editor window cannot be loaded: %s\n", dlerror());
         return 2;
     }
+    // Loading the module ran beside the text engine's preparation; Qt starts only once that is done.
+    g_app->WaitForEditorPreparation();
     // The module stays loaded until the process ends: Qt's objects may still run handlers at exit.
     return entry(&argc, argv, openPath.c_str());
 }
@@ -33,6 +37,7 @@ int RunEditorModule(int& argc, char** argv, const std::wstring& openPath) {
 
 int main(int argc, char** argv) {
     CZUNOSkinEditorApp app;
+    g_app = &app;
     app.SetEditorEntry(&RunEditorModule);
     return app.Run(argc, argv);
 }

@@ -382,6 +382,14 @@ HRESULT CSkin::Save(const std::wstring& path) {
     return zuno::ZipFolder(path, workingFolder_);
 }
 
+void WarmDefaultSkinFonts() {
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) return;
+    const zuno::RefPtr<zuno::IDBFile> package = zuno::MakeRef<zuno::CDBMemoryFile>(bytes, size);
+    if (package->IsOpen()) preview::WarmCandidateFonts(package);
+}
+
 HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
     if (path != nullptr) path->clear();
     Close();

@@ -26,6 +26,9 @@ class CKXWindow;
 // The built-in default skin (a ZIP package among the program's resources, alive for the whole process);
 // false when the program carries none.
 bool DefaultSkinBytes(const BYTE** data, size_t* size);
+// Opens the faces the default skin's candidate window measures with (preview::WarmCandidateFonts): the
+// editor starts with that skin, and may do this on another thread while its window is being made.
+void WarmDefaultSkinFonts();
 
 class CSkinSource;
 
