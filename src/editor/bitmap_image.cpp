@@ -55,12 +55,17 @@ CDrawSurface::~CDrawSurface() {
     if (bitmap_) DeleteObject(bitmap_);
 }
 
-void CDrawSurface::Fill(COLORREF colour) {
-    if (!bits_) return;
+void CDrawSurface::Fill(COLORREF colour) { Fill(QRect(0, 0, width_, height_), colour); }
+
+void CDrawSurface::Fill(const QRect& area, COLORREF colour) {
+    const QRect shown = area & QRect(0, 0, width_, height_);
+    if (!bits_ || shown.isEmpty()) return;
     const uint32_t pixel =
         0xFF000000u | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    auto* p = static_cast<uint32_t*>(bits_);
-    std::fill(p, p + static_cast<size_t>(width_) * height_, pixel);
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        uint32_t* row = static_cast<uint32_t*>(bits_) + static_cast<size_t>(y) * width_ + shown.left();
+        std::fill(row, row + shown.width(), pixel);
+    }
 }
 
 QImage CDrawSurface::Image() const {

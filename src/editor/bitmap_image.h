@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include "platform/win32/gdi.h"
 
@@ -26,6 +27,8 @@ public:
     int Height() const { return height_; }
     // Fills every pixel with one opaque colour (0x00BBGGRR).
     void Fill(COLORREF colour);
+    // Fills the pixels of the rectangle that lie on the surface with one opaque colour.
+    void Fill(const QRect& area, COLORREF colour);
     // The pixels as an image sharing the section's memory; valid while the surface lives.
     QImage Image() const;
     // The same pixels as an opaque image, for a surface that was filled with an opaque colour before

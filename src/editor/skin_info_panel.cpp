@@ -86,7 +86,10 @@ CWndSkinInfo::DrawnState CWndSkinInfo::CurrentState(CSkin* skin) const {
 }
 
 void CWndSkinInfo::DrawPreviews(CSkin* skin, const QPoint& scroll) {
-    surface_->Fill(RGB(255, 255, 255));
+    // Only the three previews' rectangles are ever copied from the surface (the panel is filled white
+    // around them), so only they are cleared.
+    for (const QRect& preview : {status_, horizontal_, vertical_})
+        surface_->Fill(preview.translated(-scroll), RGB(255, 255, 255));
     preview::CCandidateWin* candidate = skin ? skin->GetCandidateWin() : nullptr;
     if (!candidate) return;
     preview::CStatusWin* status = skin->GetStatusWin();

@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,11 @@ struct GdiBitmap : GdiObject {
     bool topDown = false;
     // A bitmap made by CreateDIBSection shows its memory through GetObjectW; a compatible bitmap does not.
     bool isSection = false;
-    std::unique_ptr<uint8_t[]> storage;
+    // Zeroed memory from calloc: the C library hands freshly mapped pages over without clearing them again.
+    struct FreeStorage {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeStorage> storage;
     uint8_t* bits = nullptr;
     GdiDeviceContext* selectedInto = nullptr;  // a bitmap lives in at most one context at a time
 

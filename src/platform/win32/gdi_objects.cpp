@@ -67,7 +67,7 @@ GdiBitmap* NewBitmap(LONG width, LONG height, WORD bitsPerPixel, bool topDown, b
     if (stride > 0x7FFFFFFF || bytes > kMaxBitmapBytes) return nullptr;
     auto* bitmap = new (std::nothrow) GdiBitmap;
     if (!bitmap) return nullptr;
-    bitmap->storage.reset(new (std::nothrow) uint8_t[bytes]());
+    bitmap->storage.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1)));
     if (!bitmap->storage) {
         delete bitmap;
         return nullptr;
