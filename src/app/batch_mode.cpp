@@ -11,8 +11,12 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <system_error>
+
+#include "package/storage/file_helpers.h"
 
 namespace {
 
@@ -335,10 +339,16 @@ std::string BatchBaseName(const std::string& package) {
 
 std::vector<BatchItem> NameBatchItems(const std::vector<std::string>& packages, bool scenes) {
     std::vector<BatchItem> items;
-    std::set<std::string> claimed;  // the files (and scene folders) of the names given so far
+    // The files (and scene folders) of the names given so far, in lower case: an export writes over a file
+    // whose name differs only in case, so "Skin" and "skin" would share their files.
+    std::set<std::string> claimed;
     auto claims = [&](const std::string& name) {
-        std::vector<std::string> c = {name + ".png", name + ".ini"};
-        if (scenes) c.push_back(name);
+        std::string lower = name;
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        std::vector<std::string> c = {lower + ".png", lower + ".ini"};
+        if (scenes) c.push_back(lower);
         return c;
     };
     auto isFree = [&](const std::string& name) {
@@ -571,6 +581,12 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::function<vo
     std::vector<std::string> packages = request.packages;
     if (packages.size() == 1 && packages[0] == "-") packages = ReadPackageList(stdin);
     const std::vector<BatchItem> items = NameBatchItems(packages, request.scenes);
+    // The batch alone writes into its folder, and its names never differ only in case: the folder is read
+    // once here (made first when missing) instead of once per output file looked up in it, which grew with
+    // every package written.
+    std::error_code made;
+    std::filesystem::create_directories(request.outDir, made);
+    zuno::TrustFolderListing(request.outDir);
     if (prepare) prepare();
     return RunBatch(request, items, job, stdout, ::isatty(2) ? stderr : nullptr);
 }

@@ -152,6 +152,29 @@ TEST_F(Batch, BrokenPackagesInTheMiddleFailAloneWithTheSingleExportsReason) {
     }
 }
 
+TEST_F(Batch, NamesThatDifferOnlyInCaseAreOneName) {
+    // "Skin" and "skin" would write into each other's files; a file of the folder spelt in another case
+    // (from an earlier run) is replaced as a single export replaces it.
+    fs::create_directories(dir_.Path() / "a");
+    fs::create_directories(dir_.Path() / "b");
+    fs::copy_file(Path("default.qsk"), Path("a/Skin.qsk"));
+    fs::copy_file(Path("default.qsk"), Path("b/skin.qsk"));
+    const fs::path out = dir_.Path() / "out";
+    fs::create_directories(out);
+    WriteFileBytes(out / "FULL.png", "an old picture");
+    const Result r = Run("--batch " + Quote(out.string()) + " -S 300,200 -j 2 " + Quote(Path("a/Skin.qsk")) +
+                         " " + Quote(Path("b/skin.qsk")) + " " + Quote(Path("full.qsk")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Tree(out)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"FULL.png", "Skin.ini", "Skin.png", "full.ini", "skin-2.ini",
+                                               "skin-2.png"}));
+    const Result single =
+        Run("-E " + Quote(Path("full.qsk")) + " -D " + Quote(Path("single/full.png")) + " -S 300,200");
+    ASSERT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(Tree(out).at("FULL.png"), Tree(dir_.Path() / "single").at("full.png"));
+}
+
 TEST_F(Batch, PackagesFromStandardInput) {
     const fs::path single = dir_.Path() / "single";
     SingleExports(single, "-S 300,200", false);
@@ -217,6 +240,9 @@ TEST(BatchNames, CollidingBaseNamesGetNumbersInOrder) {
     EXPECT_EQ(names(list, false), (std::vector<std::string>{"x", "x-2", "x-2-2", "x-3", "y", "y.png"}));
     // With the scene folders, a folder named y.png would stand where y's picture goes.
     EXPECT_EQ(names(list, true), (std::vector<std::string>{"x", "x-2", "x-2-2", "x-3", "y", "y.png-2"}));
+    // An export replaces a file whose name differs only in case: such names collide too.
+    EXPECT_EQ(names({"a/Skin.qsk", "b/skin.qsk", "SKIN-2.qsk"}, false),
+              (std::vector<std::string>{"Skin", "skin-2", "SKIN-2-2"}));
 }
 
 TEST(BatchPool, CrashedWorkersFailAloneAndLinesKeepTheInputOrder) {

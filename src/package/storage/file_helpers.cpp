@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -28,8 +31,44 @@ bool Exists(const std::string& native) {
     return ::lstat(native.c_str(), &st) == 0;
 }
 
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// Folder listings a run vouched for (TrustFolderListing), by the folder's device and inode: each name by
+// its lower-case spelling, the first listed of names that differ only in case.
+struct TrustedListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::unordered_map<std::string, std::string> names;
+};
+
+std::mutex g_trustedMutex;
+std::vector<TrustedListing> g_trusted;
+
+// The trusted listing's answer for `name` in `folder`; false when no listing is trusted for the folder.
+bool FindInTrustedListing(const std::string& folder, const std::string& name, std::string* found) {
+    std::lock_guard lock(g_trustedMutex);
+    if (g_trusted.empty()) return false;
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+    for (const TrustedListing& listing : g_trusted) {
+        if (listing.device != st.st_dev || listing.inode != st.st_ino) continue;
+        const auto it = listing.names.find(AsciiLower(name));
+        found->clear();
+        if (it != listing.names.end()) *found = it->second;
+        return true;
+    }
+    return false;
+}
+
 // The entry of `folder` whose name equals `name` ignoring ASCII case; empty when there is none.
 std::string FindNoCase(const std::string& folder, const std::string& name) {
+    if (std::string trusted; FindInTrustedListing(folder, name, &trusted)) return trusted;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return {};
     std::string found;
@@ -44,6 +83,21 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+bool TrustFolderListing(const std::string& folder) {
+    const char* path = folder.empty() ? "." : folder.c_str();
+    TrustedListing listing;
+    struct stat st {};
+    DIR* dir = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? ::opendir(path) : nullptr;
+    if (dir == nullptr) return false;
+    listing.device = st.st_dev;
+    listing.inode = st.st_ino;
+    while (dirent* e = ::readdir(dir)) listing.names.emplace(AsciiLower(e->d_name), e->d_name);
+    ::closedir(dir);
+    std::lock_guard lock(g_trustedMutex);
+    g_trusted.push_back(std::move(listing));
+    return true;
+}
 
 std::string JoinNativePath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -193,9 +247,10 @@ std::string NormalisedPath(const std::string& native) {
     return error ? native : p.string();
 }
 
-}  // namespace
-
-std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
+// CheckOutputPath on a path already resolved (ResolvePathNoCase): its target, its state and whether it
+// exists are returned for the caller's own use.
+std::wstring CheckResolvedOutput(std::wstring_view path, const std::string& resolved, std::wstring_view keep,
+                                 std::string* targetOut, struct stat* stOut, bool* existsOut) {
     if (path.empty()) return L"no output file given";
     const std::wstring shown(path);
     // Each refusal also sets the last error from the C library's code, so that a caller can say why in
@@ -204,10 +259,10 @@ std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
         SetLastErrorFromErrno(err);
         return text;
     };
-    std::string target;
-    struct stat st {};
-    bool exists = false;
-    const int err = InspectTarget(ResolvePathNoCase(path), &target, &st, &exists);
+    std::string& target = *targetOut;
+    struct stat& st = *stOut;
+    bool& exists = *existsOut;
+    const int err = InspectTarget(resolved, &target, &st, &exists);
     if (err != 0) return refuse(err, DescribeWriteFailure(path, err));
     if (!keep.empty()) {
         std::string kept;
@@ -232,6 +287,16 @@ std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
         return refuse(denied, DescribeWriteFailure(path, denied));
     }
     return {};
+}
+
+}  // namespace
+
+std::wstring CheckOutputPath(std::wstring_view path, std::wstring_view keep) {
+    if (path.empty()) return L"no output file given";
+    std::string target;
+    struct stat st {};
+    bool exists = false;
+    return CheckResolvedOutput(path, ResolvePathNoCase(path), keep, &target, &st, &exists);
 }
 
 struct OutputFileSet::Pending {
@@ -260,13 +325,11 @@ OutputFileSet::~OutputFileSet() {
 }
 
 int OutputFileSet::Add(std::wstring_view path, std::wstring_view keep, std::wstring* why) {
-    std::wstring refusal = CheckOutputPath(path, keep);
     Pending pending;
-    if (refusal.empty()) {
-        const int err =
-            InspectTarget(ResolvePathNoCase(path), &pending.target, &pending.old, &pending.exists);
-        if (err != 0) refusal = DescribeWriteFailure(path, err);
-    }
+    // One look for the file's spelling serves the check and the pending file.
+    std::wstring refusal = path.empty() ? std::wstring(L"no output file given")
+                                        : CheckResolvedOutput(path, ResolvePathNoCase(path), keep,
+                                                              &pending.target, &pending.old, &pending.exists);
     // Two outputs of one run that land in the same file would leave only the one renamed last.
     for (size_t i = 0; refusal.empty() && i < files_.size(); ++i) {
         const Pending& other = files_[i];

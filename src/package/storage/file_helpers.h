@@ -84,6 +84,12 @@ bool IsDirectoryExist(std::wstring_view path);
 // matched against its folder's entries ignoring ASCII case; components not found at all stay as given.
 std::string ResolvePathNoCase(std::wstring_view path);
 
+// Takes the names the file-system folder `folder` holds now as its listing for ResolvePathNoCase in this
+// process (and the processes it forks later), so that a name looked up there ignoring case needs no new
+// reading of the folder. For a run that alone writes into the folder and never writes two names that
+// differ only in case (the batch export's output folder). False when the folder cannot be read.
+bool TrustFolderListing(const std::string& folder);
+
 // `name` inside the file-system folder `folder` (no separator doubled; an empty folder gives the name).
 std::string JoinNativePath(const std::string& folder, const std::string& name);
 
