@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <png.h>
+#include <stb_image_resize.h>
 
 #include <cstring>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "../tests/imaging/stretch_blend_reference.h"
 #include "imaging/bitmap32.h"
+#include "imaging/picture32.h"
 #include "imaging/picture_loader.h"
 #include "imaging/pixel_routines.h"
 #include "support/ratio_report.h"
@@ -211,8 +213,46 @@ void DecodeLibpng(benchmark::State& state) {
     }
 }
 
+// A preview drawn at its own size (600x164, premultiplied, soft edges and text-like strokes) scaled into
+// an export's 300x200 box, as the export scales it.
+const Picture32& PreviewPicture() {
+    static const Picture32 picture = [] {
+        Picture32 p{600, 164, std::vector<uint8_t>(600 * 164 * 4)};
+        std::mt19937 random(7);
+        for (int y = 0; y < p.height; ++y) {
+            for (int x = 0; x < p.width; ++x) {
+                uint8_t* px = p.pixels.data() + (static_cast<size_t>(y) * p.width + x) * 4;
+                const bool inside = x > 6 && x < 594 && y > 6 && y < 158;
+                const uint8_t a = inside ? 255 : static_cast<uint8_t>(random() % 96);
+                const uint8_t ink = (x / 3 + y / 5) % 7 == 0 ? 40 : 250;
+                for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(ink * a / 255);
+                px[3] = a;
+            }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+void ResizeOurs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ResizePicture(PreviewPicture(), 298, 81));
+}
+
+void ResizeStb(benchmark::State& state) {
+    const Picture32& in = PreviewPicture();
+    std::vector<uint8_t> out(298 * 81 * 4);
+    for (auto _ : state) {
+        stbir_resize_uint8_generic(in.pixels.data(), in.width, in.height, in.width * 4, out.data(), 298, 81,
+                                   298 * 4, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+                                   STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(ResizeOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ResizeStb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchBlendFast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchBlendReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StretchPixman)->Unit(benchmark::kMicrosecond);
@@ -235,6 +275,10 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(
         "png_decode_vs_libpng", "DecodeOurs", "DecodeLibpng",
         "(LoadPictureFromMemory of a 1024x768 RGBA PNG against plain libpng decoding into a buffer)");
+    reporter.PrintRatio(
+        "resize_vs_stb", "ResizeOurs", "ResizeStb",
+        "(ResizePicture of a 600x164 preview into 298x81 against stb_image_resize's Catmull-Rom "
+        "on the same premultiplied pixels)");
     benchmark::Shutdown();
     return 0;
 }

@@ -104,29 +104,17 @@ inline uint8_t Clamp8(int32_t sum) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-}  // namespace
+constexpr int32_t kHalf = 1 << (kWeightBits - 1);
 
-std::unique_ptr<Picture32> ResizePicture(const Picture32& picture, int width, int height) {
-    if (width < 1 || height < 1 || picture.width < 1 || picture.height < 1 ||
-        picture.pixels.size() < static_cast<size_t>(picture.width) * 4 * picture.height) {
-        return nullptr;
-    }
-    auto out = std::make_unique<Picture32>();
-    out->width = width;
-    out->height = height;
-    out->pixels.resize(static_cast<size_t>(width) * 4 * height);
-    const AxisTaps across = MakeTaps(picture.width, width);
-    const AxisTaps down = MakeTaps(picture.height, height);
-    constexpr int32_t kHalf = 1 << (kWeightBits - 1);
-
-    // Rows first: every input row to the output width.
-    std::vector<uint8_t> middle(static_cast<size_t>(width) * 4 * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* in = picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4;
-        uint8_t* row = middle.data() + static_cast<size_t>(y) * width * 4;
+// Each of `rows` rows of `inWidth` pixels scaled across to `across`'s output width.
+void ScaleRows(const uint8_t* in, int inWidth, int rows, const AxisTaps& across, uint8_t* out) {
+    const int width = static_cast<int>(across.first.size());
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* source = in + static_cast<size_t>(y) * inWidth * 4;
+        uint8_t* row = out + static_cast<size_t>(y) * width * 4;
         for (int x = 0; x < width; ++x) {
             const int32_t* w = across.weights.data() + static_cast<size_t>(x) * across.taps;
-            const uint8_t* p = in + static_cast<size_t>(across.first[x]) * 4;
+            const uint8_t* p = source + static_cast<size_t>(across.first[x]) * 4;
             int32_t b = kHalf, g = kHalf, r = kHalf, a = kHalf;
             for (int k = 0, n = across.count[x]; k < n; ++k, p += 4) {
                 b += p[0] * w[k];
@@ -140,19 +128,49 @@ std::unique_ptr<Picture32> ResizePicture(const Picture32& picture, int width, in
             row[x * 4 + 3] = Clamp8(a);
         }
     }
-    // Then columns: each output row from the rows its taps name, a whole row at a time.
-    const size_t stride = static_cast<size_t>(width) * 4;
+}
+
+// Rows of `stride` bytes scaled down the picture to `down`'s output height: each output row from the
+// rows its taps name, a whole row at a time (one loop the compiler runs on vectors).
+void ScaleColumns(const uint8_t* in, size_t stride, const AxisTaps& down, uint8_t* out) {
+    const int height = static_cast<int>(down.first.size());
     std::vector<int32_t> sums(stride);
     for (int y = 0; y < height; ++y) {
         const int32_t* w = down.weights.data() + static_cast<size_t>(y) * down.taps;
         std::fill(sums.begin(), sums.end(), kHalf);
         for (int k = 0, n = down.count[y]; k < n; ++k) {
-            const uint8_t* row = middle.data() + static_cast<size_t>(down.first[y] + k) * stride;
+            const uint8_t* row = in + static_cast<size_t>(down.first[y] + k) * stride;
             const int32_t weight = w[k];
             for (size_t i = 0; i < stride; ++i) sums[i] += row[i] * weight;
         }
-        uint8_t* target = out->pixels.data() + static_cast<size_t>(y) * stride;
+        uint8_t* target = out + static_cast<size_t>(y) * stride;
         for (size_t i = 0; i < stride; ++i) target[i] = Clamp8(sums[i]);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Picture32> ResizePicture(const Picture32& picture, int width, int height) {
+    if (width < 1 || height < 1 || picture.width < 1 || picture.height < 1 ||
+        picture.pixels.size() < static_cast<size_t>(picture.width) * 4 * picture.height) {
+        return nullptr;
+    }
+    auto out = std::make_unique<Picture32>();
+    out->width = width;
+    out->height = height;
+    out->pixels.resize(static_cast<size_t>(width) * 4 * height);
+    const AxisTaps across = MakeTaps(picture.width, width);
+    const AxisTaps down = MakeTaps(picture.height, height);
+    // The pass across works pixel by pixel, the pass down on whole rows of bytes: when the picture gets
+    // fewer rows, going down first leaves the pass across fewer rows to do.
+    if (height < picture.height) {
+        std::vector<uint8_t> middle(static_cast<size_t>(picture.width) * 4 * height);
+        ScaleColumns(picture.pixels.data(), static_cast<size_t>(picture.width) * 4, down, middle.data());
+        ScaleRows(middle.data(), picture.width, height, across, out->pixels.data());
+    } else {
+        std::vector<uint8_t> middle(static_cast<size_t>(width) * 4 * picture.height);
+        ScaleRows(picture.pixels.data(), picture.width, picture.height, across, middle.data());
+        ScaleColumns(middle.data(), static_cast<size_t>(width) * 4, down, out->pixels.data());
     }
     return out;
 }
