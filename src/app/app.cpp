@@ -39,6 +39,9 @@ int CZUNOSkinEditorApp::Run(int argc, char** argv) {
     argc_ = argc;
     argv_ = argv;
     std::setlocale(LC_ALL, "C.UTF-8");
+    // Without TZ the C library looks at /etc/localtime again at every local-time conversion (libzip makes
+    // one per entry of every package it opens); naming that same file once lets it keep what it read.
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
     std::vector<std::wstring> args;
     for (int i = 0; i < argc; ++i) args.push_back(win32::NativeToWide(argv[i] ? argv[i] : ""));
     return InitInstance(args);
