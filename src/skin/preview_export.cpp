@@ -102,6 +102,29 @@ int MakeCandidatePreviews(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, co
     return made;
 }
 
+HBITMAP MakeChosenCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file,
+                                   int (*choose)(SIZE box, const SIZE sizes[3]), SIZE box) {
+    const int counts[3] = {3, 5, 9};
+    OwnedWindow<preview::CCandidateWin> cand;
+    if (!PrepareCandidateWindow(cand.win, module, file, counts[0])) return nullptr;
+    // The size each count gives, as its picture would have it; a size no picture can have counts as no
+    // picture.
+    SIZE sizes[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) cand.win->SetCandidateData(preview::MakeStandardSample(SampleCount(counts[i])));
+        sizes[i] = SIZE{0, 0};
+        SIZE size{};
+        cand.win->GetSize(&size);
+        if (preview::IsRenderableSize(size.cx, size.cy)) sizes[i] = size;
+    }
+    const int chosen = choose(box, sizes);
+    if (chosen < 0) return nullptr;
+    if (chosen != 2) cand.win->SetCandidateData(preview::MakeStandardSample(SampleCount(counts[chosen])));
+    SetLook(cand.win, L"BtnLeft", 1, 3);
+    SetLook(cand.win, L"BtnRight", 1, 0);
+    return BitmapOf(cand.win->RenderToImage(255));
+}
+
 HBITMAP MakeCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, int count) {
     HBITMAP picture = nullptr;
     MakeCandidatePreviews(module, file, &count, &picture, 1);

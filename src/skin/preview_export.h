@@ -16,6 +16,12 @@ HBITMAP MakeCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file,
 int MakeCandidatePreviews(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, const int* counts, HBITMAP* out,
                           int n);
 
+// Of the pictures `MakeCandidatePreview` gives for 3, 5 and 9 candidates, the one whose shape `choose`
+// picks from their sizes (-1: none), drawn alone: the window is laid out for each count and only the chosen
+// count is drawn. None when nothing could be drawn.
+HBITMAP MakeChosenCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file,
+                                   int (*choose)(SIZE box, const SIZE sizes[3]), SIZE box);
+
 // The candidate window with five sample candidates (page buttons as the skin has them) at the top left and
 // the status bar 10 pixels below it; the status bar's own "preview" picture stands for the bar when the
 // skin has one. A part that cannot be drawn is left out; none when neither can.

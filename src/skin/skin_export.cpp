@@ -44,20 +44,7 @@ struct BitmapHolder {
 HBITMAP ChoosePreview(SIZE box, zuno::RefPtr<zuno::IDBFile> file) {
     HINSTANCE module = GetModuleHandleW(nullptr);
     if (box.cx < 2 || box.cy < 2) return MakeCandidatePreview(module, file, 5);
-    BitmapHolder made[3];
-    SIZE sizes[3];
-    const int counts[3] = {3, 5, 9};
-    HBITMAP pictures[3];
-    MakeCandidatePreviews(module, file, counts, pictures, 3);
-    for (int i = 0; i < 3; ++i) {
-        made[i].bitmap = pictures[i];
-        sizes[i] = Bmp32_GetSize(made[i].bitmap);
-    }
-    const int chosen = ChooseByAspect(box, sizes);
-    if (chosen < 0) return nullptr;
-    HBITMAP keep = made[chosen].bitmap;
-    made[chosen].bitmap = nullptr;
-    return keep;
+    return MakeChosenCandidatePreview(module, file, &ChooseByAspect, box);
 }
 
 }  // namespace
