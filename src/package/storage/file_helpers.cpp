@@ -247,6 +247,21 @@ std::string NormalisedPath(const std::string& native) {
     return error ? native : p.string();
 }
 
+// Whether two targets (links followed) name one file: by device and inode when both exist. Otherwise a
+// plain file name that differs, or only one of them existing, settles it without reading a folder; the
+// normalised paths decide the rest.
+bool SameTarget(const std::string& a, bool aExists, const struct stat& aStat, const std::string& b,
+                bool bExists, const struct stat& bStat) {
+    if (aExists && bExists) return aStat.st_dev == bStat.st_dev && aStat.st_ino == bStat.st_ino;
+    const auto name = [](const std::string& path) {
+        return std::string_view(path).substr(path.rfind('/') + 1);
+    };
+    const auto plain = [](std::string_view n) { return !n.empty() && n != "." && n != ".."; };
+    const std::string_view nameA = name(a), nameB = name(b);
+    if (plain(nameA) && plain(nameB) && (nameA != nameB || aExists != bExists)) return false;
+    return NormalisedPath(a) == NormalisedPath(b);
+}
+
 // CheckOutputPath on a path already resolved (ResolvePathNoCase): its target, its state and whether it
 // exists are returned for the caller's own use.
 std::wstring CheckResolvedOutput(std::wstring_view path, const std::string& resolved, std::wstring_view keep,
@@ -269,8 +284,7 @@ std::wstring CheckResolvedOutput(std::wstring_view path, const std::string& reso
         struct stat keptStat {};
         bool keptExists = false;
         if (InspectTarget(ResolvePathNoCase(keep), &kept, &keptStat, &keptExists) == 0 &&
-            (exists && keptExists ? st.st_dev == keptStat.st_dev && st.st_ino == keptStat.st_ino
-                                  : NormalisedPath(target) == NormalisedPath(kept))) {
+            SameTarget(target, exists, st, kept, keptExists, keptStat)) {
             return refuse(EINVAL, L"cannot write " + shown + L": it is the package itself");
         }
     }
@@ -334,9 +348,7 @@ int OutputFileSet::Add(std::wstring_view path, std::wstring_view keep, std::wstr
     for (size_t i = 0; refusal.empty() && i < files_.size(); ++i) {
         const Pending& other = files_[i];
         const bool same =
-            pending.exists && other.exists
-                ? pending.old.st_dev == other.old.st_dev && pending.old.st_ino == other.old.st_ino
-                : NormalisedPath(pending.target) == NormalisedPath(other.target);
+            SameTarget(pending.target, pending.exists, pending.old, other.target, other.exists, other.old);
         if (same) {
             refusal = L"cannot write " + std::wstring(path) +
                       (other.path == path ? std::wstring(L": two outputs of the run would be this one file")
