@@ -81,9 +81,13 @@ void CCandidateWin::ApplyFontAttribute(CandidateFont which, const std::wstring& 
 HRESULT CCandidateWin::SetProperties(const PropertyMap& map) {
     auto text = [&](const char* name) { return FindPropertyText(map, name); };
 
+    holdFontScale_ = true;
+    fontScaleHeld_ = false;
     if (const std::wstring* t = text("fontCand")) ApplyFontAttribute(CandidateFont::Cand, *t);
     if (const std::wstring* t = text("fontComp")) ApplyFontAttribute(CandidateFont::Comp, *t);
     if (const std::wstring* t = text("fontNum")) ApplyFontAttribute(CandidateFont::Num, *t);
+    holdFontScale_ = false;
+    if (fontScaleHeld_) RecomputeFontScale();
 
     if (const std::wstring* t = text("clrComp")) {
         style_.comp = ParseColor(*t);
@@ -260,6 +264,10 @@ CWin32PaintContext& CCandidateWin::Measurer(CandidateFont which) {
 }
 
 void CCandidateWin::RecomputeFontScale() {
+    if (holdFontScale_) {
+        fontScaleHeld_ = true;
+        return;
+    }
     CWin32PaintContext scratch;
     auto cellHeight = [&](LOGFONTW font, LONG height) {
         font.lfHeight = height;

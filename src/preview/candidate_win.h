@@ -235,6 +235,10 @@ private:
     std::optional<POINT> hotSpotH_;
     std::optional<POINT> hotSpotV_;
     int fontScale_ = 1000;
+    // While the description's font attributes are applied one after another, the scale is worked out
+    // once at the end (from the fonts they leave), not for each font in between.
+    bool holdFontScale_ = false;
+    bool fontScaleHeld_ = false;
     int stretchWithFont_ = -1;  // the effective flag
     int splitThickness_ = 1;
     bool caretVisible_ = true;
