@@ -5,8 +5,10 @@
 // process (libzip read, libpng decode of every PNG the package holds, one PNG encode of the export's output
 // size), and the shell pipeline a gallery script would otherwise run on one picture of the skin
 // (`unzip -p … | convert - -resize 300x200 out.png`, ImageMagick). This process runs under the program's
-// own memory policy, as the export does. The skin check of the package (`--check`) is measured against the
-// export.
+// own memory policy, as the export does. The floor and the export's own work in this process are measured in
+// every round beside the processes, so that the ratios see one pace of the machine (BM_ExportInProcess and
+// BM_Floor give the same figures on their own). The skin check of the package (`--check`) is measured
+// against the export.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
@@ -64,6 +66,8 @@ double Now() {
 // Per round of BM_ProcessRounds: what one more package costs the batch, one export process, and the
 // unzip | convert pipeline; wall time and processor time of the processes.
 std::vector<double> g_batchWall, g_batchCpu, g_exportWall, g_exportCpu, g_convertWall;
+// Per round: processor time of the floor's work and of the export's own work, in this process.
+std::vector<double> g_floorCpu, g_inProcessCpu;
 
 double Median(std::vector<double> values) {
     if (values.empty()) return -1;
@@ -135,6 +139,71 @@ bool Prepare(Workspace* w) {
     return true;
 }
 
+// The same work with plain libraries: every entry read, every PNG decoded, one PNG of the output size
+// encoded into a file. False when a library refused.
+bool FloorOnce() {
+    const fs::path out = g_work->root / "floor.png";
+    int err = 0;
+    zip_t* archive = zip_open(g_work->package.c_str(), ZIP_RDONLY, &err);
+    if (!archive) return false;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<uint8_t> bytes, pixels;
+    size_t decoded = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, i, 0, &st) != 0 || st.size == 0) continue;
+        zip_file_t* f = zip_fopen_index(archive, i, 0);
+        if (!f) continue;
+        bytes.resize(st.size);
+        const zip_int64_t n = zip_fread(f, bytes.data(), st.size);
+        zip_fclose(f);
+        if (n != static_cast<zip_int64_t>(st.size) || st.size < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
+            continue;
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) continue;
+        image.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) ++decoded;
+        png_image_free(&image);
+    }
+    zip_close(archive);
+    benchmark::DoNotOptimize(decoded);
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(g_work->outWidth);
+    image.height = static_cast<png_uint_32>(g_work->outHeight);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> canvas(PNG_IMAGE_SIZE(image));
+    for (size_t k = 0; k < canvas.size(); ++k) canvas[k] = static_cast<uint8_t>(k * 7 / 5);
+    return png_image_write_to_file(&image, out.c_str(), 0, canvas.data(), 0, nullptr) != 0;
+}
+
+// The export's own work without the process around it: ExportSkinInfo called in this process (text engine
+// started once). False when it failed.
+bool ExportOnce() {
+    return ExportSkinInfo(0, g_work->package.wstring(), (g_work->root / "inproc.png").wstring(), 300, 200,
+                          nullptr) == 1;
+}
+
+// Processor time of this process, in seconds.
+double OwnCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor time per call of `work` over `times` calls in this process.
+template <typename Work>
+double CpuPerCall(Work work, int times) {
+    const double c0 = OwnCpu();
+    for (int i = 0; i < times; ++i) work();
+    return (OwnCpu() - c0) / times;
+}
+
 // One round of the whole-process runs, side by side so that the machine's load hits them alike: one export
 // process; a batch of one package and a batch of kBatchPackages + 1, whose difference divided by the extra
 // packages is what one more package costs a batch (its start and the workers' preparation cancel out); and
@@ -174,65 +243,22 @@ void BM_ProcessRounds(benchmark::State& state) {
         g_exportCpu.push_back(exportCpu);
         g_batchWall.push_back((manyWall - oneWall) / kBatchPackages);
         g_batchCpu.push_back((manyCpu - oneCpu) / kBatchPackages);
+        // The in-process references in the same round, so that the machine's pace is the same for both.
+        g_floorCpu.push_back(CpuPerCall(FloorOnce, 10));
+        g_inProcessCpu.push_back(CpuPerCall(ExportOnce, 10));
         state.SetIterationTime(exportWall);
     }
 }
 
-// The export's own work without the process around it: ExportSkinInfo called in this process (text engine
-// started once), to split the process run into start-up and work.
 void BM_ExportInProcess(benchmark::State& state) {
-    const std::wstring package = g_work->package.wstring(), target = (g_work->root / "inproc.png").wstring();
     for (auto _ : state) {
-        if (ExportSkinInfo(0, package, target, 300, 200, nullptr) != 1) state.SkipWithError("export failed");
+        if (!ExportOnce()) state.SkipWithError("export failed");
     }
 }
 
-// The same work with plain libraries: every entry read, every PNG decoded, one PNG of the output size
-// encoded into a file.
 void BM_Floor(benchmark::State& state) {
-    const fs::path out = g_work->root / "floor.png";
     for (auto _ : state) {
-        int err = 0;
-        zip_t* archive = zip_open(g_work->package.c_str(), ZIP_RDONLY, &err);
-        if (!archive) {
-            state.SkipWithError("libzip cannot open the package");
-            break;
-        }
-        const zip_int64_t count = zip_get_num_entries(archive, 0);
-        std::vector<uint8_t> bytes, pixels;
-        size_t decoded = 0;
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t st;
-            if (zip_stat_index(archive, i, 0, &st) != 0 || st.size == 0) continue;
-            zip_file_t* f = zip_fopen_index(archive, i, 0);
-            if (!f) continue;
-            bytes.resize(st.size);
-            const zip_int64_t n = zip_fread(f, bytes.data(), st.size);
-            zip_fclose(f);
-            if (n != static_cast<zip_int64_t>(st.size) || st.size < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
-                continue;
-            png_image image;
-            std::memset(&image, 0, sizeof image);
-            image.version = PNG_IMAGE_VERSION;
-            if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) continue;
-            image.format = PNG_FORMAT_RGBA;
-            pixels.resize(PNG_IMAGE_SIZE(image));
-            if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) ++decoded;
-            png_image_free(&image);
-        }
-        zip_close(archive);
-        benchmark::DoNotOptimize(decoded);
-
-        png_image image;
-        std::memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(g_work->outWidth);
-        image.height = static_cast<png_uint_32>(g_work->outHeight);
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> canvas(PNG_IMAGE_SIZE(image));
-        for (size_t k = 0; k < canvas.size(); ++k) canvas[k] = static_cast<uint8_t>(k * 7 / 5);
-        if (!png_image_write_to_file(&image, out.c_str(), 0, canvas.data(), 0, nullptr))
-            state.SkipWithError("libpng cannot write");
+        if (!FloorOnce()) state.SkipWithError("libzip or libpng refused");
     }
 }
 
@@ -280,11 +306,8 @@ int main(int argc, char** argv) {
         benchmark::Initialize(&argc, argv);
         RecordingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        const auto cpu = [&](const char* name) {
-            const auto it = reporter.cpuTimes.find(name);
-            return it == reporter.cpuTimes.end() ? -1.0 : it->second;
-        };
-        const double floorCpu = cpu("BM_Floor"), inProcessCpu = cpu("BM_ExportInProcess");
+        // The references measured inside the rounds, beside the processes they are compared with.
+        const double floorCpu = Median(g_floorCpu), inProcessCpu = Median(g_inProcessCpu);
         const double batchWall = Median(g_batchWall), batchCpu = Median(g_batchCpu),
                      exportTime = Median(g_exportWall), exportCpu = Median(g_exportCpu),
                      convert = Median(g_convertWall);
