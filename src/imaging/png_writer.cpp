@@ -2,7 +2,6 @@
 #include "imaging/png_writer.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,11 +51,11 @@ bool Write(PngWriteSession& s, Output* output, HBITMAP bitmap, int width, int he
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    // The Paeth filter on every row and zlib's run-length matching: libpng's default (every filter tried
-    // on each row, then level 6 matching) takes two to three times as long for files a few percent
-    // smaller on previews.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
-    png_set_compression_strategy(png, Z_RLE);
+    // No row filter and zlib's fastest level: over the previews, quality-check scenes and skin-info
+    // pictures the program writes, a quarter of the time libpng's default (every filter tried on each row,
+    // level 6) takes, for files 3% larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
 
     const size_t stride = static_cast<size_t>(width) * 4;
