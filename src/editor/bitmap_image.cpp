@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "uifw/image.h"
+
 namespace editor {
 
 QImage ImageFromBitmap(HBITMAP bitmap) {
@@ -20,6 +22,14 @@ QImage ImageFromBitmap(HBITMAP bitmap) {
         std::memcpy(image.scanLine(y), bits + static_cast<size_t>(row) * ds.dsBm.bmWidthBytes,
                     static_cast<size_t>(width) * 4);
     }
+    return image;
+}
+
+QImage ImageOfPicture(uifw::CKXImage* picture) {
+    if (picture == nullptr) return {};
+    HBITMAP bitmap = picture->CopyBitmap();
+    QImage image = ImageFromBitmap(bitmap);
+    if (bitmap) DeleteObject(bitmap);
     return image;
 }
 

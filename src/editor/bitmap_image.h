@@ -6,11 +6,18 @@
 
 #include "platform/win32/gdi.h"
 
+namespace uifw {
+class CKXImage;
+}
+
 namespace editor {
 
 // A copy of a 32-bit bitmap as a premultiplied ARGB image (same byte order), top row first whichever way
 // the bitmap is stored. A null image for a bad handle or another pixel depth.
 QImage ImageFromBitmap(HBITMAP bitmap);
+
+// A copy of a picture element's picture as an image; a null image for no element or no picture.
+QImage ImageOfPicture(uifw::CKXImage* picture);
 
 // A top-down 32-bit section of the given size with a memory context selected into it, for drawing with
 // the framework's painters; `Image()` views its pixels without copying.

@@ -26,14 +26,6 @@ namespace editor {
 
 namespace {
 
-QImage PictureImage(uifw::CKXImage* picture) {
-    if (picture == nullptr) return {};
-    HBITMAP bitmap = picture->CopyBitmap();
-    QImage image = ImageFromBitmap(bitmap);
-    if (bitmap) DeleteObject(bitmap);
-    return image;
-}
-
 // An integer field with up and down arrows beside it: each press writes the field's value one up or down,
 // within min … max, as if it had been typed.
 QWidget* AttachSpin(QLineEdit* edit, const QString& name, int min, int max) {
@@ -192,7 +184,7 @@ void CButtonFields::ShowButton(uifw::CKXButton* button, int kind) {
     }
     for (int row = 0; row < 6; ++row) {
         stateImages_[row]->SetImage(
-            PictureImage(CSkin::GetButtonPicture(button, kind, StateRows()[size_t(row)].state)));
+            ImageOfPicture(CSkin::GetButtonPicture(button, kind, StateRows()[size_t(row)].state)));
     }
 }
 

@@ -59,14 +59,6 @@ bool Unseen(uifw::CKXFrame* frame) {
     return unseen != FALSE;
 }
 
-QImage PictureImage(uifw::CKXImage* picture) {
-    if (picture == nullptr) return {};
-    HBITMAP bitmap = picture->CopyBitmap();
-    QImage image = ImageFromBitmap(bitmap);
-    if (bitmap) DeleteObject(bitmap);
-    return image;
-}
-
 // The pixel size of a picture element's picture, when it has one.
 bool PictureSize(uifw::CKXImage* picture, int* width, int* height) {
     uifw::IImage* image = picture ? picture->GetPicture() : nullptr;
@@ -368,7 +360,7 @@ void CPage3::OnSync(int what) {
         fields_->ShowValues(QStringLiteral("0"), QStringLiteral("0"), QString::number(size.cx),
                             QString::number(size.cy));
         uifw::CKXImage* picture = Skin()->GetBackgroundPicture(SkinBackground::StatusBar);
-        backgroundImage_->SetImage(PictureImage(picture));
+        backgroundImage_->SetImage(ImageOfPicture(picture));
     } else if (uifw::CKXButton* frame = bar ? SelectedFrame() : nullptr) {
         fields_->SetOffsetsEnabled(true);
         fields_->ShowButton(frame, SelectedKind());
