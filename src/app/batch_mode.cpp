@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "package/storage/file_helpers.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -344,9 +345,7 @@ std::vector<BatchItem> NameBatchItems(const std::vector<std::string>& packages, 
     std::set<std::string> claimed;
     auto claims = [&](const std::string& name) {
         std::string lower = name;
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        for (char& c : lower) c = win32::AsciiToLower(c);
         std::vector<std::string> c = {lower + ".png", lower + ".ini"};
         if (scenes) c.push_back(lower);
         return c;

@@ -39,6 +39,9 @@ CViewRight::CViewRight(IContainer* container, const std::array<CPage*, kPageCoun
 
 void CViewRight::Build(const std::vector<CPage*>& pages) {
     pages_ = pages;
+    // The first tab's page is shown from the start; ReloadAllPages below fills it with the others given.
+    if (!pages_.empty() && !pages_[0] && !tabRows_.empty() && tabRows_[0].makePage)
+        pages_[0] = tabRows_[0].makePage();
     panels_.assign(pages_.size(), nullptr);
     setObjectName(QStringLiteral("propertyPanel"));
     tabs_->setObjectName(QStringLiteral("propertyTabs"));
@@ -59,7 +62,6 @@ void CViewRight::Build(const std::vector<CPage*>& pages) {
         if (pages_[i]) AdoptPage(i, pages_[i]);
     }
     tabs_->setCurrentIndex(0);
-    (void)Page(0);
     connect(tabs_, &QTabWidget::currentChanged, this, &CViewRight::OnTabChanged);
     ReloadAllPages();
 }

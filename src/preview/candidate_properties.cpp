@@ -67,10 +67,15 @@ constexpr LONG kMaxMeasuredHeight = 2048;
 
 // ---- reading and writing ----
 
+std::wstring FontAttributeFace(const std::wstring& text) {
+    std::wstring face = text.substr(0, text.find(L','));
+    if (face.size() > 31) face.resize(31);
+    return face;
+}
+
 void CCandidateWin::ApplyFontAttribute(CandidateFont which, const std::wstring& text) {
     const size_t comma = text.find(L',');
-    std::wstring face = text.substr(0, comma);
-    if (face.size() > 31) face.resize(31);
+    const std::wstring face = FontAttributeFace(text);
     int32_t numbers[2] = {0, 0};
     if (comma != std::wstring::npos) ScanInts(std::wstring_view(text).substr(comma + 1), numbers, 2);
     ChangeFontFace(which, face);

@@ -62,35 +62,33 @@ CCandidateWin::~CCandidateWin() {
 HRESULT CCandidateWin::Create(CKXElement*) { return E_FAIL; }
 
 void WarmCandidateFonts(zuno::RefPtr<IDBFile> file) {
-    // The fonts a new window starts with; each stays until the package's attribute replaces its face.
+    // The window's own fonts, with the faces the package's attributes give them: a window works out its
+    // font scale once the three are applied, so only these faces are opened.
     LOGFONTW fonts[3] = {MakeFont(FW_NORMAL, GB2312_CHARSET), MakeFont(FW_BOLD, DEFAULT_CHARSET),
                          MakeFont(FW_NORMAL, DEFAULT_CHARSET)};
-    auto open = [](const LOGFONTW& font) {
-        if (HFONT made = CreateFontIndirectW(&font)) DeleteObject(made);
-    };
-    for (const LOGFONTW& font : fonts) open(font);
     std::vector<BYTE> bytes;
     TiXmlDocument doc;
-    if (!file || FAILED(uifw::ReadResourceEntry(file.Get(), L"\\candidate.xml", &bytes)) || bytes.empty() ||
-        FAILED(uifw::ParseElementXml(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &doc)) ||
-        !doc.RootElement()) {
-        return;
-    }
-    for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* name = e->Attribute("name");
-        if (!name || std::string_view(name) != "CandidateWin") continue;
-        const char* attributes[3] = {"fontCand", "fontComp", "fontNum"};
-        for (int i = 0; i < 3; ++i) {
-            const char* value = e->Attribute(attributes[i]);
-            if (!value) continue;
-            const std::wstring text = win32::Utf8ToWide(value);
-            const std::wstring face = text.substr(0, std::min(text.find(L','), size_t{LF_FACESIZE - 1}));
-            std::wmemset(fonts[i].lfFaceName, 0, LF_FACESIZE);
-            std::wcsncpy(fonts[i].lfFaceName, face.c_str(), LF_FACESIZE - 1);
-            open(fonts[i]);
+    if (file && SUCCEEDED(uifw::ReadResourceEntry(file.Get(), L"\\candidate.xml", &bytes)) &&
+        !bytes.empty() &&
+        SUCCEEDED(uifw::ParseElementXml(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &doc)) &&
+        doc.RootElement()) {
+        for (const TiXmlElement* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const char* name = e->Attribute("name");
+            if (!name || std::string_view(name) != "CandidateWin") continue;
+            const char* attributes[3] = {"fontCand", "fontComp", "fontNum"};
+            for (int i = 0; i < 3; ++i) {
+                if (const char* value = e->Attribute(attributes[i])) {
+                    const std::wstring face = FontAttributeFace(win32::Utf8ToWide(value));
+                    std::wmemset(fonts[i].lfFaceName, 0, LF_FACESIZE);
+                    std::wcsncpy(fonts[i].lfFaceName, face.c_str(), LF_FACESIZE - 1);
+                }
+            }
+            break;
         }
-        break;
+    }
+    for (const LOGFONTW& font : fonts) {
+        if (HFONT made = CreateFontIndirectW(&font)) DeleteObject(made);
     }
 }
 

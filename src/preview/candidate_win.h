@@ -263,9 +263,12 @@ private:
     std::unique_ptr<uifw::CWin32PaintContext> compMeasurer_;
 };
 
-// Opens the faces a candidate window made for the package measures its text with (the window's own
-// defaults, then the package's fontCand, fontComp and fontNum), so that a window loaded later finds them
-// ready. It touches only the font system, so it may run on any thread, beside a window being loaded.
+// The face a font attribute ("微软雅黑,16,0") names: the text before the first comma, at most 31 characters.
+std::wstring FontAttributeFace(const std::wstring& text);
+
+// Opens the faces a candidate window made for the package measures its text with (the package's fontCand,
+// fontComp and fontNum on the window's own fonts), so that a window loaded later finds them ready. It
+// touches only the font system, so it may run on any thread, beside a window being loaded.
 void WarmCandidateFonts(zuno::RefPtr<IDBFile> file);
 
 }  // namespace preview

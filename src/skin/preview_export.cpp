@@ -47,6 +47,12 @@ void SetLook(uifw::CKXWindow* win, const wchar_t* name, int set, int state) {
     if (uifw::CKXButton* button = win->FindChildButton(name)) win->SetButtonLook(button, set, state);
 }
 
+// The page buttons of a candidate preview: the previous page disabled, the next page normal.
+void SetPreviewPagingLooks(preview::CCandidateWin* win) {
+    SetLook(win, L"BtnLeft", 1, 3);
+    SetLook(win, L"BtnRight", 1, 0);
+}
+
 // Frees the bitmap handles it holds when the scope ends.
 struct Bitmaps {
     HBITMAP items[3] = {nullptr, nullptr, nullptr};
@@ -94,8 +100,7 @@ int MakeCandidatePreviews(HINSTANCE module, zuno::RefPtr<zuno::IDBFile> file, co
     int made = 0;
     for (int i = 0; i < n; ++i) {
         if (i > 0) cand.win->SetCandidateData(preview::MakeStandardSample(SampleCount(counts[i])));
-        SetLook(cand.win, L"BtnLeft", 1, 3);
-        SetLook(cand.win, L"BtnRight", 1, 0);
+        SetPreviewPagingLooks(cand.win);
         out[i] = BitmapOf(cand.win->RenderToImage(255));
         if (out[i]) ++made;
     }
@@ -120,8 +125,7 @@ HBITMAP MakeChosenCandidatePreview(HINSTANCE module, zuno::RefPtr<zuno::IDBFile>
     const int chosen = choose(box, sizes);
     if (chosen < 0) return nullptr;
     if (chosen != 2) cand.win->SetCandidateData(preview::MakeStandardSample(SampleCount(counts[chosen])));
-    SetLook(cand.win, L"BtnLeft", 1, 3);
-    SetLook(cand.win, L"BtnRight", 1, 0);
+    SetPreviewPagingLooks(cand.win);
     return BitmapOf(cand.win->RenderToImage(255));
 }
 

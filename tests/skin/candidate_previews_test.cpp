@@ -106,6 +106,41 @@ TEST_F(CandidatePreviews, OneWindowDrawsEachCountAsAWindowOfItsOwn) {
     }
 }
 
+// The chooser the test hands over: it records the sizes it is shown and picks `g_pick`.
+int g_pick = 0;
+SIZE g_shown[3];
+int PickTheGivenCount(SIZE, const SIZE sizes[3]) {
+    std::copy(sizes, sizes + 3, g_shown);
+    return g_pick;
+}
+
+TEST_F(CandidatePreviews, TheChosenCountIsDrawnAsAWindowOfItsOwnDrawsIt) {
+    // The window is laid out for 3, 5 and 9 candidates before one is drawn: the chooser sees the sizes the
+    // pictures have, and the picture of the count it picks (going back from 9) is that count's own.
+    const int counts[3] = {3, 5, 9};
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    for (const Package& p : {Package{"default", ""}, Package{"styled", "candidate_full.xml"}}) {
+        SCOPED_TRACE(p.name);
+        zuno::RefPtr<zuno::CDBFile> file = zuno::MakeRef<zuno::CDBFile>(Make(p).wstring());
+        ASSERT_TRUE(file->IsOpen());
+        for (int pick = 0; pick < 3; ++pick) {
+            SCOPED_TRACE(testing::Message() << "count " << counts[pick]);
+            g_pick = pick;
+            const std::vector<DWORD> chosen =
+                TakePixels(MakeChosenCandidatePreview(module, file, &PickTheGivenCount, SIZE{300, 200}));
+            ASSERT_GT(chosen.size(), 2u);
+            EXPECT_TRUE(chosen == TakePixels(MakeCandidatePreview(module, file, counts[pick])));
+            for (int i = 0; i < 3; ++i) {
+                const std::vector<DWORD> own = TakePixels(MakeCandidatePreview(module, file, counts[i]));
+                EXPECT_EQ(g_shown[i].cx, static_cast<LONG>(own[0])) << i;
+                EXPECT_EQ(g_shown[i].cy, static_cast<LONG>(own[1])) << i;
+            }
+        }
+        g_pick = -1;
+        EXPECT_EQ(MakeChosenCandidatePreview(module, file, &PickTheGivenCount, SIZE{300, 200}), nullptr);
+    }
+}
+
 TEST_F(CandidatePreviews, PackageWithoutCandidateWindowGivesTheDefaultStyle) {
     // Without candidate.xml the window keeps its default style, as the editor shows it: the sample is
     // drawn for every count, and the counts still differ.

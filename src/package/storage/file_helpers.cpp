@@ -33,9 +33,7 @@ bool Exists(const std::string& native) {
 
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lower) c = win32::AsciiToLower(c);
     return lower;
 }
 
