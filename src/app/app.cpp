@@ -38,7 +38,9 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
 int CZUNOSkinEditorApp::Run(int argc, char** argv) {
     argc_ = argc;
     argv_ = argv;
-    std::setlocale(LC_ALL, "C.UTF-8");
+    // Only the character type matters to the program (multibyte conversions); the other categories of
+    // C.UTF-8 are those of the C locale and cost a file each to load.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     // Without TZ the C library looks at /etc/localtime again at every local-time conversion (libzip makes
     // one per entry of every package it opens); naming that same file once lets it keep what it read.
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);

@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -233,6 +234,24 @@ void BlendRow32(const ColumnPlan* plan, size_t count, const uint8_t* const rows[
 #endif
 
 #if defined(__x86_64__)
+// Whether the processor and the system's saved register state allow AVX2, asked once when first needed.
+// (GCC's own check runs its processor detection in every process at start, and each CPUID instruction
+// is slow in a virtual machine.)
+bool HasAvx2() {
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        constexpr unsigned kOsXsave = 1u << 27, kAvx = 1u << 28;
+        if ((c & kOsXsave) == 0 || (c & kAvx) == 0) return false;
+        unsigned lo = 0, hi = 0;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 6u) != 6u) return false;  // the system saves the XMM and YMM registers
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return (b & (1u << 5)) != 0;
+    }();
+    return has;
+}
+
 // The four weighted sums of one destination pixel, truncated to whole numbers.
 __attribute__((target("avx2"))) inline __m128i WeightedSums(const ColumnPlan& col,
                                                             const uint8_t* const rows[2],
@@ -368,7 +387,7 @@ HRESULT Bmp32_StretchBlend(const BITMAP* destination, const RECT* clip, const BI
         }
 #endif
 #if defined(__x86_64__)
-        if (dbpp == 4 && path == StretchBlendPath::Best && __builtin_cpu_supports("avx2")) {
+        if (dbpp == 4 && path == StretchBlendPath::Best && HasAvx2()) {
             row = perPixel ? (full ? BlendRow32Avx2<true, true> : BlendRow32Avx2<true, false>)
                            : (full ? BlendRow32Avx2<false, true> : BlendRow32Avx2<false, false>);
         }

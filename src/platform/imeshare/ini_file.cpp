@@ -39,6 +39,29 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// True when `path` is a regular file holding exactly `bytes`.
+bool HoldsExactly(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+    if (same) {
+        std::string held(bytes.size() + 1, '\0');
+        size_t done = 0;
+        for (;;) {
+            const ssize_t n = read(fd, held.data() + done, held.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+            if (done == held.size()) break;
+        }
+        same = done == bytes.size() && held.compare(0, done, bytes) == 0;
+    }
+    close(fd);
+    return same;
+}
+
 }  // namespace
 
 std::wstring IniFile::DecodeText(std::string_view bytes) {
@@ -149,13 +172,17 @@ bool WriteIniFile(const std::wstring& path, const IniSections& sections) {
     if (!hold.Held()) return false;
 
     const std::string target = win32::ToNativePath(path);
+    const std::string content = FormatIniFile(sections);
+    // A file that already holds these bytes is left as it is: every run of the program saves the settings
+    // when it ends, and most runs change none of them.
+    if (HoldsExactly(target, content)) return true;
     const std::string temp = target + ".tmp" + std::to_string(GetCurrentProcessId());
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
-    const bool written = WriteAll(fd, FormatIniFile(sections)) && fsync(fd) == 0;
+    const bool written = WriteAll(fd, content) && fsync(fd) == 0;
     const int err = errno;
     if (close(fd) != 0 || !written) {
         SetLastErrorFromErrno(written ? errno : err);

@@ -1,6 +1,7 @@
 #include "platform/imeshare/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -54,4 +55,29 @@ TEST(IniFile, WritesSortedSectionsWithMarkAndCrLfReplacingTheFile) {
     EXPECT_EQ(files, 1u);  // no temporary file left behind
 
     EXPECT_FALSE(imeshare::WriteIniFile((dir.Path() / "missing" / "UI.ini").wstring(), sections));
+}
+
+TEST(IniFile, LeavesAFileThatAlreadyHoldsTheContentAsItIs) {
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "UI.ini";
+    imeshare::IniSections sections;
+    sections[L"UI"][L"FontSize"] = L"12";
+    ASSERT_TRUE(imeshare::WriteIniFile(path.wstring(), sections));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(imeshare::WriteIniFile(path.wstring(), sections));
+    EXPECT_EQ(inode(), first);  // not replaced
+
+    // The same length with other bytes, and a longer file with the content as its start, are replaced.
+    const std::string expected = "\xEF\xBB\xBF[UI]\r\nFontSize=12\r\n";
+    for (const std::string& other :
+         {std::string("\xEF\xBB\xBF[UI]\r\nFontSize=13\r\n"), expected + "X=1\r\n"}) {
+        testsupport::WriteFileBytes(path, other);
+        ASSERT_TRUE(imeshare::WriteIniFile(path.wstring(), sections));
+        EXPECT_EQ(testsupport::ReadFileBytes(path), expected);
+    }
 }
