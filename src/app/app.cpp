@@ -116,9 +116,12 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     if (editor) {
         // Qt reads fontconfig's current configuration: the previews' fonts come from the same one.
         win32::gdi::ShareFontConfiguration();
-        editorPreparation_ = std::thread([] {
+        const bool defaultSkin = openPath.empty();
+        editorPreparation_ = std::thread([defaultSkin] {
             FTEnigne_Initialize();
             WarmDefaultSkinFonts();
+            // A package named on the command line opens instead of the default skin.
+            if (defaultSkin) PredecodeDefaultSkinPictures();
         });
     } else {
         zuno::KeepPictureMemoryForReuse();

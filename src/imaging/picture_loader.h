@@ -10,6 +10,13 @@
 #include "platform/win32/resource.h"
 
 HBITMAP LoadPictureFromMemory(DWORD size, const BYTE* bytes);
+
+// Pictures decoded ahead of need, on another thread while the program starts: PredecodePicture decodes
+// a PNG now (nothing is kept when it does not decode) and LoadPictureFromMemory then hands that picture
+// out, once, to whoever asks for the very same bytes, instead of decoding them again. Both may run on any
+// thread. DropPredecodedPictures frees what was not asked for.
+void PredecodePicture(DWORD size, const BYTE* bytes);
+void DropPredecodedPictures();
 // Reads the whole file and decodes it as LoadPictureFromMemory does; null when it cannot be read.
 HBITMAP LoadPictureFromFile(std::wstring_view path);
 // Decodes a resource embedded into the program (name and type as FindResourceW takes them) as

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "imaging/picture_loader.h"
 #include "package/format/guid_text.h"
 #include "package/format/skin_xml.h"
 #include "package/format/xml_text.h"
@@ -390,6 +391,24 @@ void WarmDefaultSkinFonts() {
     if (package->IsOpen()) preview::WarmCandidateFonts(package);
 }
 
+void PredecodeDefaultSkinPictures() {
+    const BYTE* bytes = nullptr;
+    size_t size = 0;
+    if (!DefaultSkinBytes(&bytes, &size)) return;
+    zuno::ZipReader reader;
+    if (!reader.Open(bytes, size)) return;
+    std::vector<uint8_t> entry;
+    for (size_t i = 0; i < reader.Count(); ++i) {
+        const std::string& name = reader.Name(i);
+        if (name.size() < 4 ||
+            !win32::EqualsNoCaseAscii(std::string_view(name).substr(name.size() - 4), ".png"))
+            continue;
+        uint64_t length = 0;
+        if (SUCCEEDED(reader.Read(i, &entry, &length)) && length <= UINT32_MAX)
+            PredecodePicture(static_cast<DWORD>(length), entry.data());
+    }
+}
+
 HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
     if (path != nullptr) path->clear();
     Close();
@@ -418,5 +437,7 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
                 background->SetDrawStyle(1);
         }
     }
+    // Pictures decoded ahead for this skin and not asked for (the elements that show none) go now.
+    DropPredecodedPictures();
     return S_OK;
 }

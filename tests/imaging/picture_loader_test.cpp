@@ -271,3 +271,50 @@ TEST(PictureLoader, FromFileReadsTheWholeFile) {
     const std::string notPicture = std::string(ZUNO_FIXTURE_DIR) + "/imaging/README.md";
     EXPECT_EQ(LoadPictureFromFile(std::wstring(notPicture.begin(), notPicture.end())), nullptr);
 }
+
+// A picture decoded ahead is handed out once for the very same bytes, with the pixels a decode gives;
+// other bytes, a second request and a picture that was dropped are decoded as usual. (The picture has a
+// damaged ancillary chunk, so every real decode says so in the log.)
+TEST(PictureLoader, PredecodedPictureIsTakenOnceForTheSameBytes) {
+    std::string png = Fixture("palette_trns.png");
+    const size_t trns = FindChunk(png, "tRNS");
+    ASSERT_NE(trns, std::string::npos);
+    png[trns + 8 + 1] ^= 0x01;
+    const auto load = [](const std::string& bytes, bool* decoded) {
+        CapturedLog log;
+        HBITMAP b = LoadPictureFromMemory(static_cast<DWORD>(bytes.size()), Bytes(bytes));
+        *decoded = log.Contains(L"tRNS: CRC error");
+        return b;
+    };
+    bool decoded = false;
+    HBITMAP reference = load(png, &decoded);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_TRUE(decoded);
+
+    PredecodePicture(static_cast<DWORD>(png.size()), Bytes(png));
+    std::string other = png;  // one byte of the picture's data changed: not the kept picture
+    other[FindChunk(other, "IDAT") + 9] ^= 0x01;
+    HBITMAP changed = load(other, &decoded);
+    EXPECT_TRUE(changed == nullptr || decoded);
+    const std::string copy = png;  // the same bytes elsewhere in memory
+    HBITMAP kept = load(copy, &decoded);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(decoded);
+    HBITMAP again = load(png, &decoded);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(decoded);
+    for (HBITMAP b : {kept, again}) {  // the picture is 6 x 4
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) EXPECT_EQ(MemoryPixel(b, x, y), MemoryPixel(reference, x, y));
+        }
+    }
+
+    // Bytes that are no PNG keep nothing; dropped pictures are gone.
+    PredecodePicture(4, reinterpret_cast<const BYTE*>("abcd"));
+    PredecodePicture(static_cast<DWORD>(png.size()), Bytes(png));
+    DropPredecodedPictures();
+    HBITMAP afterDrop = load(png, &decoded);
+    ASSERT_NE(afterDrop, nullptr);
+    EXPECT_TRUE(decoded);
+    for (HBITMAP b : {reference, changed, kept, again, afterDrop}) DeleteObject(b);
+}
