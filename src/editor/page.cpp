@@ -25,18 +25,28 @@ QString CPage::SkinFolder() const {
 
 void CPage::PostSync(int what) {
     if (what == 0) ++pendingCommits_;
+    if (what == 1) ++pendingRefills_;
     QMetaObject::invokeMethod(
         this,
         [this, what] {
             if (what == 0) --pendingCommits_;
+            if (what == 1) --pendingRefills_;
             OnSync(what);
         },
         Qt::QueuedConnection);
 }
 
 void CPage::PostReload() {
+    // A reload still on its way reads the model later than this request: it serves both.
+    if (reloadPending_) return;
+    reloadPending_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { OnReload(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            reloadPending_ = false;
+            OnReload();
+        },
+        Qt::QueuedConnection);
 }
 
 void CPage::PostPanelSync(int what) { editor::PostPanelSync(panel_.data(), what); }

@@ -65,6 +65,8 @@ public:
     // would put back the model's old text over what the user just typed, so pages skip the refill then;
     // the queued step posts a refill of its own.
     bool CommitPending() const { return pendingCommits_ > 0; }
+    // Whether a model → controls refill (PostSync(1)) is still queued: it reads the model when it runs.
+    bool RefillPending() const { return pendingRefills_ > 0; }
 
 protected:
     // Model → controls (1) or controls → model (0); pages may use further values of their own.
@@ -79,6 +81,8 @@ private:
     QPointer<QWidget> panel_;
     IContainer* container_ = nullptr;
     int pendingCommits_ = 0;
+    int pendingRefills_ = 0;
+    bool reloadPending_ = false;
 };
 
 // Hands a refresh request to a preview panel: a panel of its own, or each panel of a split panel.

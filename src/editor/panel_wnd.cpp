@@ -34,9 +34,20 @@ CPanelWnd::CPanelWnd(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+uint64_t CPanelWnd::NextStamp() {
+    static uint64_t stamp = 0;  // the panels live on the GUI thread
+    return ++stamp;
+}
+
 void CPanelWnd::PostPageSync(int what) {
+    const uint64_t stamp = NextStamp();
     QMetaObject::invokeMethod(
-        this, [this, what] { OnPageSync(what); }, Qt::QueuedConnection);
+        this,
+        [this, what, stamp] {
+            syncStamp_ = stamp;
+            OnPageSync(what);
+        },
+        Qt::QueuedConnection);
 }
 
 void CPanelWnd::PostRelayout() {

@@ -5,6 +5,7 @@
 
 #include <QScrollBar>
 #include <QWidget>
+#include <cstdint>
 
 namespace editor {
 
@@ -40,6 +41,13 @@ protected:
     virtual void OnPageSync(int what);
     // Recompute what the panel shows for its current size.
     virtual void OnRelayout() {}
+    bool RelayoutPending() const { return relayoutPending_; }
+
+    // The order of the panels' events in the editor: PostPageSync stamps each request with the next
+    // value, so a panel can tell a request made before it last drew (the drawing showed the model the
+    // request speaks of) from one made after. SyncStamp() is the stamp of the request OnPageSync handles.
+    static uint64_t NextStamp();
+    uint64_t SyncStamp() const { return syncStamp_; }
 
     // Decides per axis whether content of the given extent needs a scroll bar in the widget's current
     // size, and shows it (range 0 … extent, page = the client extent, position 0) or removes it. Returns
@@ -73,6 +81,7 @@ private:
     QScrollBar* hbar_;
     QScrollBar* vbar_;
     bool relayoutPending_ = false;
+    uint64_t syncStamp_ = 0;
     double scale_ = 1.0;
 };
 

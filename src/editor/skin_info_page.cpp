@@ -121,7 +121,11 @@ CPage1::CPage1(QWidget* parent) : CPage(parent) {
     });
 }
 
-void CPage1::Reload() { PostReload(); }
+void CPage1::Reload() {
+    // This page's reload is a refill from the model: one still queued reads the model later than this
+    // request and serves it (start-up asks three times: when the page is made, shown, and the skin opened).
+    if (!RefillPending()) PostReload();
+}
 
 // Every keystroke is an edit of the model already: the fields hold nothing the model does not, and a save
 // writes nothing the designer did not change.

@@ -49,18 +49,28 @@ void CWndSkinInfo::OnPageSync(int what) {
     // The record the skin-info page edits is drawn by no preview, and the tips over them repaint
     // themselves when they change.
     if ((static_cast<unsigned>(what) & ~unsigned(skinedit::kPartInfo)) == 0) return;
-    // The relayout repaints; a paint before it would draw the previews at their old places first.
-    previewsCurrent_ = false;
+    // Previews drawn after the request was made show the model it speaks of already (several requests
+    // are on their way at start-up, from each page that loads the new skin); the relayout repaints when
+    // the placement changed.
+    if (SyncStamp() > drawnStamp_) previewsCurrent_ = false;
     PostRelayout();
 }
 
 void CWndSkinInfo::OnRelayout() {
-    previewsCurrent_ = false;
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
-    if (!skin || !skin->GetCandidateWin()) {
-        FitScrollBars(QSize(0, 0));
+    if (!Layout(skin)) {
+        previewsCurrent_ = false;
         update();
         return;
+    }
+    // The same placement of previews that are still current needs no paint.
+    if (!previewsCurrent_ || !(CurrentState(skin) == drawn_)) update();
+}
+
+bool CWndSkinInfo::Layout(CSkin* skin) {
+    if (!skin || !skin->GetCandidateWin()) {
+        FitScrollBars(QSize(0, 0));
+        return false;
     }
     const QSize statusSize = ToSize(skin->GetStatusPreviewSize());
     const QSize hSize = ToSize(skin->GetCandidatePreviewSizeH());
@@ -77,7 +87,7 @@ void CWndSkinInfo::OnRelayout() {
     // Where the panel is larger than the content, the previews move to its middle.
     const QPoint moved = PlaceContent(content_).topLeft() - content_.topLeft();
     for (QRect* r : {&status_, &horizontal_, &vertical_, &content_}) r->translate(moved);
-    update();
+    return true;
 }
 
 CWndSkinInfo::DrawnState CWndSkinInfo::CurrentState(CSkin* skin) const {
@@ -116,13 +126,17 @@ void CWndSkinInfo::DrawPreviews(CSkin* skin, const QPoint& scroll) {
 }
 
 void CWndSkinInfo::paintEvent(QPaintEvent*) {
+    CSkin* skin = container_ ? container_->GetSkin() : nullptr;
+    // A paint before a relayout on its way (the window is shown before the queued calls of start-up
+    // have run) places the previews first, so that it draws them where they belong; the relayout then
+    // finds them in place.
+    if (RelayoutPending()) Layout(skin);
     QPainter painter(this);
     const QRect client = ClientRect();
     if (!surface_ || surface_->Width() != client.width() || surface_->Height() != client.height()) {
         surface_ = std::make_unique<CDrawSurface>(client.width(), client.height());
         previewsCurrent_ = false;
     }
-    CSkin* skin = container_ ? container_->GetSkin() : nullptr;
     if (surface_->IsValid()) {
         const DrawnState state = CurrentState(skin);
         if (!previewsCurrent_ || !(state == drawn_)) {
@@ -130,6 +144,7 @@ void CWndSkinInfo::paintEvent(QPaintEvent*) {
             DrawPreviews(skin, state.scroll);
             ++drawCount_;
             drawn_ = state;
+            drawnStamp_ = NextStamp();
             previewsCurrent_ = true;
         }
         // The surface is white outside the three previews, so the panel is filled white and only the

@@ -62,6 +62,8 @@ private:
         bool operator==(const DrawnState&) const = default;
     };
     DrawnState CurrentState(CSkin* skin) const;
+    // Places the previews for the panel's size and the skin's preview sizes; false without a skin.
+    bool Layout(CSkin* skin);
     void DrawPreviews(CSkin* skin, const QPoint& scroll);
 
     IContainer* container_;
@@ -70,11 +72,13 @@ private:
     std::unique_ptr<preview::CStatusPreviewMgr> candidateMgr_;
     // The off-screen picture the managers draw into; kept while the panel keeps its size.
     std::unique_ptr<CDrawSurface> surface_;
-    // The surface holds the previews as the model shows them now: cleared by every relayout, every
-    // refresh other than an information-record edit, leaving the tab, and a tick after an animated
-    // picture moved.
+    // The surface holds the previews as the model shows them now: cleared by a refresh other than an
+    // information-record edit asked for after they were drawn, leaving the tab, and a tick after an
+    // animated picture moved. Another placement (drawn_) draws anew as well.
     bool previewsCurrent_ = false;
     DrawnState drawn_;
+    // When the previews were last drawn (CPanelWnd::NextStamp).
+    uint64_t drawnStamp_ = 0;
     // The animated pictures' frame changes counted when the previews were last drawn.
     uint64_t drawnFrameChanges_ = 0;
     int drawCount_ = 0;

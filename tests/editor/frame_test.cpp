@@ -946,6 +946,26 @@ void FrameTest::skinInfoPanelKeepsItsPreviewsUntilTheModelChanges() {
     panel->PostPageSync(kPanelRefresh);
     QTRY_VERIFY(panel->DrawCount() > draws);
     QCOMPARE(panel->grab().toImage(), recoloured);
+    // A refresh asked for before the panel last drew changes nothing that drawing did not show: it draws
+    // nothing more (start-up sends several, one from each page that loads the skin). One asked for after
+    // the drawing draws again.
+    QVERIFY(SUCCEEDED(candidate->SetColor(preview::CandidateColor::Cand, 0xFF00FF00u)));
+    panel->PostPageSync(kPanelRefresh);
+    draws = panel->DrawCount();
+    panel->resize(panel->size() + QSize(0, 1));  // a new size draws anew at the next paint
+    panel->repaint();
+    QCOMPARE(panel->DrawCount(), draws + 1);
+    const QImage green = panel->grab().toImage();
+    QVERIFY(green != recoloured);
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(panel->DrawCount(), draws + 1);
+    QCOMPARE(panel->grab().toImage(), green);
+    panel->PostPageSync(kPanelRefresh);
+    QTRY_VERIFY(panel->DrawCount() > draws + 1);
+    QVERIFY(SUCCEEDED(candidate->SetColor(preview::CandidateColor::Cand, 0xFF0000FFu)));
+    panel->resize(panel->size() - QSize(0, 1));
+    panel->PostPageSync(kPanelRefresh);
+    QTRY_COMPARE(panel->grab().toImage(), recoloured);
     // Once an animated picture shows another frame, the next tick draws the previews again.
     draws = panel->DrawCount();
     uifw::CWin32AImage moving;

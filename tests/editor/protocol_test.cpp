@@ -91,6 +91,7 @@ private slots:
     void propertyPanelReloadsCommitsAndChangesTabs();
     void frameworkTimersRunInTheQtLoop();
     void drainingRunsChainsOfQueuedCalls();
+    void reloadsWhileOneIsQueuedAreServedByIt();
 };
 
 void ProtocolTest::anEditRunsThroughTheQueuedSteps() {
@@ -200,6 +201,26 @@ void ProtocolTest::drainingRunsChainsOfQueuedCalls() {
     stop = true;
     QVERIFY(editortest::DrainPostedEvents());
     widget.removeEventFilter(&recorder);
+}
+
+void ProtocolTest::reloadsWhileOneIsQueuedAreServedByIt() {
+    QStringList log;
+    CFakeContainer container;
+    CProbePage page(&log, QStringLiteral("p"));
+    page.SetContainer(&container);
+    page.model = QStringLiteral("one");
+    for (int i = 0; i < 3; ++i) page.Reload();
+    // The queued reload reads the model when it runs, after every request: it refills once, with what the
+    // model holds then.
+    page.model = QStringLiteral("two");
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(log, (QStringList{"p reload", "p reload", "p reload", "sync 1"}));
+    QCOMPARE(page.edit_->text(), QStringLiteral("TWO"));
+    // A request after it ran is a reload of its own.
+    log.clear();
+    page.Reload();
+    QVERIFY(editortest::DrainPostedEvents());
+    QCOMPARE(log, (QStringList{"p reload", "sync 1"}));
 }
 
 ZUNO_QTEST_MAIN(ProtocolTest)
