@@ -116,11 +116,19 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     if (editor) {
         // Qt reads fontconfig's current configuration: the previews' fonts come from the same one.
         win32::gdi::ShareFontConfiguration();
+        // A package named on the command line opens instead of the default skin.
         const bool defaultSkin = openPath.empty();
-        editorPreparation_ = std::thread([defaultSkin] {
+        if (defaultSkin) BeginPredecodingDefaultSkin();
+        editorPreparation_ = std::thread([this, defaultSkin] {
             FTEnigne_Initialize();
             WarmDefaultSkinFonts();
-            // A package named on the command line opens instead of the default skin.
+            {
+                std::lock_guard<std::mutex> lock(preparationMutex_);
+                textEngineReady_ = true;
+            }
+            textEngineReadySignal_.notify_all();
+            // The pictures need no fontconfig: they are decoded while Qt starts; opening the skin waits
+            // for them.
             if (defaultSkin) PredecodeDefaultSkinPictures();
         });
     } else {
@@ -130,7 +138,7 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
     struct TextEngineScope {
         CZUNOSkinEditorApp* app;
         ~TextEngineScope() {
-            app->WaitForEditorPreparation();
+            app->FinishEditorPreparation();
             FTEngine_Uninitialize();
         }
     } textEngine{this};
@@ -152,6 +160,12 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
 }
 
 void CZUNOSkinEditorApp::WaitForEditorPreparation() {
+    if (!editorPreparation_.joinable()) return;
+    std::unique_lock<std::mutex> lock(preparationMutex_);
+    textEngineReadySignal_.wait(lock, [this] { return textEngineReady_; });
+}
+
+void CZUNOSkinEditorApp::FinishEditorPreparation() {
     if (editorPreparation_.joinable()) editorPreparation_.join();
 }
 

@@ -1,6 +1,8 @@
 // The application object: brings up logging, then runs the editor or the headless command-line modes.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +19,11 @@ public:
     int Run(int argc, char** argv);
 
     // The editor path readies the text engine and the default skin's faces on a second thread while the
-    // window module loads. The entry waits for it before it starts Qt, which reads the same fontconfig
-    // configuration; waiting again does nothing.
+    // window module loads, then decodes the default skin's pictures there while Qt starts. The entry waits
+    // for the text engine before it starts Qt, which reads the same fontconfig configuration; waiting
+    // again does nothing. FinishEditorPreparation waits for the whole thread.
     void WaitForEditorPreparation();
+    void FinishEditorPreparation();
 
 private:
     int InitInstance(const std::vector<std::wstring>& args);
@@ -30,6 +34,9 @@ private:
 
     EditorEntry editorEntry_ = nullptr;
     std::thread editorPreparation_;
+    std::mutex preparationMutex_;
+    std::condition_variable textEngineReadySignal_;
+    bool textEngineReady_ = false;
     int argc_ = 0;
     char** argv_ = nullptr;
 };

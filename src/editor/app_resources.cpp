@@ -1,11 +1,15 @@
 #include "editor/app_resources.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include "editor/bitmap_image.h"
+#include "imaging/picture_loader.h"
 
 // Resources of a static library are registered by name, outside any namespace.
 static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
@@ -15,6 +19,17 @@ namespace editor {
 QIcon AppIcon() {
     static const bool registered = (InitEditorResources(), true);
     (void)registered;
+    // The window's icon at 64 pixels, decoded by the program's own PNG decoder: Qt's image reader looks
+    // through its format plugins first, which cost the editor's start more than a millisecond.
+    QFile file(QStringLiteral(":/zuno/app-icon-64.png"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        HBITMAP bitmap = LoadPictureFromMemory(static_cast<DWORD>(bytes.size()),
+                                               reinterpret_cast<const BYTE*>(bytes.constData()));
+        const QImage image = ImageFromBitmap(bitmap);
+        if (bitmap) DeleteObject(bitmap);
+        if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
+    }
     return QIcon(QStringLiteral(":/zuno/app-icon.png"));
 }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "imaging/picture_loader.h"
@@ -391,7 +393,26 @@ void WarmDefaultSkinFonts() {
     if (package->IsOpen()) preview::WarmCandidateFonts(package);
 }
 
-void PredecodeDefaultSkinPictures() {
+namespace {
+
+struct Predecoding {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool running = false;
+};
+
+Predecoding& DefaultSkinPredecoding() {
+    static Predecoding* state = new Predecoding;  // lives until exit
+    return *state;
+}
+
+void WaitForDefaultSkinPictures() {
+    Predecoding& state = DefaultSkinPredecoding();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.done.wait(lock, [&] { return !state.running; });
+}
+
+void DecodeDefaultSkinPictures() {
     const BYTE* bytes = nullptr;
     size_t size = 0;
     if (!DefaultSkinBytes(&bytes, &size)) return;
@@ -409,6 +430,24 @@ void PredecodeDefaultSkinPictures() {
     }
 }
 
+}  // namespace
+
+void BeginPredecodingDefaultSkin() {
+    Predecoding& state = DefaultSkinPredecoding();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.running = true;
+}
+
+void PredecodeDefaultSkinPictures() {
+    DecodeDefaultSkinPictures();
+    Predecoding& state = DefaultSkinPredecoding();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.running = false;
+    }
+    state.done.notify_all();
+}
+
 HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path) {
     if (path != nullptr) path->clear();
     Close();
@@ -417,6 +456,8 @@ HRESULT CSkin::NewFromDefault(const std::wstring& tempFolder, std::wstring* path
     scriptPath_.clear();
     (void)tempFolder;  // nothing is written at New any more
     RemoveStaleFoldersOnce(TempFolder());
+    // Pictures of the default skin being decoded on another thread are taken ready-made.
+    WaitForDefaultSkinPictures();
     const BYTE* bytes = nullptr;
     size_t size = 0;
     if (!DefaultSkinBytes(&bytes, &size)) {

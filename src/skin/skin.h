@@ -30,8 +30,10 @@ bool DefaultSkinBytes(const BYTE** data, size_t* size);
 // editor starts with that skin, and may do this on another thread while its window is being made.
 void WarmDefaultSkinFonts();
 // Decodes the default skin's PNG pictures (PredecodePicture) so that opening it takes them ready-made; may
-// run on another thread while the editor's window is being made. What the skin does not ask for is freed
-// when it has been opened.
+// run on another thread while the editor's window is being made. BeginPredecodingDefaultSkin, called
+// before that thread starts, makes NewFromDefault wait until PredecodeDefaultSkinPictures has run. What
+// the skin does not ask for is freed when it has been opened.
+void BeginPredecodingDefaultSkin();
 void PredecodeDefaultSkinPictures();
 
 class CSkinSource;
