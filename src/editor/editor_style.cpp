@@ -3,10 +3,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <functional>
 
 namespace editor {
 
@@ -29,6 +31,41 @@ void FillRing(QPainter* painter, const QRect& r, const QColor& colour) {
     painter->fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), colour);
     painter->fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), colour);
 }
+
+// An icon that is made when it is first drawn or measured. The menu bar asks for its overflow button's
+// icon when the bar is made; making it reads a picture through Qt's image plugins, which the start of
+// the editor needs nowhere else, and the button shows only when the menus do not fit.
+class CLazyIconEngine : public QIconEngine {
+public:
+    using Make = std::function<QIcon()>;
+    explicit CLazyIconEngine(Make make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new CLazyIconEngine(*this); }
+
+private:
+    const QIcon& Icon() {
+        if (make_) {
+            icon_ = make_();
+            make_ = nullptr;
+        }
+        return icon_;
+    }
+
+    Make make_;
+    QIcon icon_;
+};
 
 }  // namespace
 
@@ -56,6 +93,14 @@ void CEditorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         }
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QIcon CEditorStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) {
+        return QIcon(new CLazyIconEngine([this, which] { return QProxyStyle::standardIcon(which); }));
+    }
+    return QProxyStyle::standardIcon(which, option, widget);
 }
 
 void CEditorStyle::polish(QWidget* widget) {

@@ -16,9 +16,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -159,10 +161,6 @@ CMainFrame::CMainFrame(const QString& openPath, QWidget* parent, const CTabRegis
     setCentralWidget(splitter_);
     view_->ShowPanel(0);
 
-    checkDock_ = new CCheckDock(this, right_, this);
-    addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
-    checkDock_->hide();
-
     CreateMenus();
     SetCurrentTab(0);
     UpdateActions();
@@ -225,15 +223,38 @@ void CMainFrame::CreateMenus() {
         view_->update();
         if (QWidget* panel = view_->GetPanel(view_->CurrentPanel())) panel->update();
     });
-    QAction* checkAction = checkDock_->toggleViewAction();
-    checkAction->setObjectName(QStringLiteral("checkAction"));
-    view->addAction(checkAction);
+    // The dock itself is made when first shown (or asked for): most sessions never open it.
+    checkAction_ = view->addAction(QStringLiteral("检查"));
+    checkAction_->setObjectName(QStringLiteral("checkAction"));
+    checkAction_->setCheckable(true);
+    connect(checkAction_, &QAction::toggled, this, [this](bool on) {
+        if (on || checkDock_) CheckDock()->setVisible(on);
+    });
     // Choosing the scale does nothing (the item is there, enabled, as the editor always had it).
     view->addAction(QStringLiteral("预览图缩放比例"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&帮助"));
     help->addAction(QStringLiteral("关于"), this, [this] { Dialogs().ShowAbout(this); });
     RebuildRecentMenu();
+}
+
+CCheckDock* CMainFrame::CheckDock() {
+    if (!checkDock_) {
+        checkDock_ = new CCheckDock(this, right_, this);
+        addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+        checkDock_->hide();
+        // Hidden, it only notes that the open skin is to be checked when it is shown.
+        checkDock_->Refresh();
+        // The menu item follows the dock (closed by its own button, too). Told without its signal, so that
+        // no call comes back to the frame, which may be going away while its dock is hidden.
+        connect(checkDock_, &QDockWidget::visibilityChanged, checkAction_,
+                [action = QPointer<QAction>(checkAction_), dock = checkDock_](bool shown) {
+                    if (!action || (!shown && !dock->isHidden())) return;  // covered, not closed
+                    const QSignalBlocker quiet(action);
+                    action->setChecked(shown);
+                });
+    }
+    return checkDock_;
 }
 
 // A skin counts as open once it has its status bar model (made by every successful New or Open).
@@ -286,7 +307,7 @@ void CMainFrame::OnSkinEdited(unsigned parts) {
     // Each panel hears which parts changed: one that draws none of them keeps its pictures (the information
     // record is drawn by no preview).
     for (int i = 0; i < view_->PanelCount(); ++i) PostPanelSync(view_->GetPanel(i), static_cast<int>(parts));
-    checkDock_->Refresh(parts);
+    if (checkDock_) checkDock_->Refresh(parts);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -326,7 +347,7 @@ void CMainFrame::ShowPanes() {
     LayoutPanes();
     UpdateActions();
     right_->ReloadAllPages();
-    checkDock_->Refresh();
+    if (checkDock_) checkDock_->Refresh();
     if (currentTab_ == 0) right_->Page(0)->setFocus();
     update();
 }

@@ -70,8 +70,8 @@ public:
     CZUNOSkinEditorView* View() const { return view_; }
     CViewRight* Panel() const { return right_; }
     QSplitter* Splitter() const { return splitter_; }
-    // The 检查 dock (查看 > 检查), hidden until asked for.
-    CCheckDock* CheckDock() const { return checkDock_; }
+    // The 检查 dock (查看 > 检查), hidden until asked for; made when first asked for.
+    CCheckDock* CheckDock();
 
     static QString PackageFilter() { return QStringLiteral("Brimo输入法皮肤(*.qsk)"); }
     static QString WindowTitle() { return QStringLiteral("Brimo输入法皮肤编辑器"); }
@@ -130,6 +130,7 @@ private:
     CZUNOSkinEditorView* view_ = nullptr;
     CViewRight* right_ = nullptr;
     CCheckDock* checkDock_ = nullptr;
+    QAction* checkAction_ = nullptr;
     QLabel* hint_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QUndoStack* undoStack_ = nullptr;

@@ -126,6 +126,15 @@ void CheckDockTest::missingPictureIsListedAndAClickSelectsItsTab() {
     QCOMPARE(statusPage->Tree()->currentItem()->text(0), QStringLiteral("全半角切换"));
     // A missing picture has no one right answer: nothing to apply.
     QVERIFY(!dock->FixButton()->isEnabled());
+    // The menu item follows the dock closed by its own button, and shows it again.
+    QVERIFY(show->isChecked());
+    dock->close();
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(!show->isChecked());
+    show->trigger();
+    QVERIFY(editortest::DrainPostedEvents());
+    QVERIFY(dock->isVisible());
+    QVERIFY(show->isChecked());
 }
 
 void CheckDockTest::aFixIsOneUndoStep() {

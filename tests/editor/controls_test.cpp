@@ -6,12 +6,17 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 #include "editor/app_resources.h"
 #include "editor/dialog_provider.h"
@@ -57,6 +62,7 @@ private slots:
     void imageStaticScalesDownAndCentres();
     void intEditTurnsALoneMinusIntoZero();
     void textFieldsAreSquareAndRepaintOnlyThemselves();
+    void menuBarOverflowButtonHasTheStylesIcon();
     void splitterLayout_data();
     void splitterLayout();
     void splitterDragMovesTheBarWithARubberBand();
@@ -126,6 +132,27 @@ void ControlsTest::intEditTurnsALoneMinusIntoZero() {
     QTest::keyClicks(edit, QStringLiteral("-1a2"));
     other->setFocus();
     QCOMPARE(edit->text(), QStringLiteral("-12"));
+}
+
+// The style makes the menu bar's overflow icon only when it is drawn: the same picture as Fusion's.
+void ControlsTest::menuBarOverflowButtonHasTheStylesIcon() {
+    const QStyle* style = QApplication::style();
+    const QIcon icon = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QIcon fusion = plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.pixmap(16, 16).toImage(), fusion.pixmap(16, 16).toImage());
+
+    QMainWindow window;
+    for (int i = 0; i < 12; ++i)
+        window.menuBar()->addMenu(QStringLiteral("菜单%1").arg(i))->addAction(QStringLiteral("项"));
+    window.resize(200, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton* more = window.menuBar()->findChild<QToolButton*>();
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    QCOMPARE(more->icon().pixmap(16, 16).toImage(), fusion.pixmap(16, 16).toImage());
 }
 
 void ControlsTest::textFieldsAreSquareAndRepaintOnlyThemselves() {
