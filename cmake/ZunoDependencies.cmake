@@ -11,6 +11,8 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+# bzip2 entries of packages (Debian ships no pkg-config file for it).
+find_package(BZip2 REQUIRED)
 
 # The editor's windows only; nothing below src/editor uses Qt.
 find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)

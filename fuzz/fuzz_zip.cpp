@@ -1,16 +1,19 @@
-// Fuzz target: a ZIP package from memory. The layout check and libzip must read one directory (the same
-// entries, sizes and data offsets); every entry is read by name, the package is extracted from memory and
-// as a whole package file, and nothing may appear beside the target folders. The inflating is bounded by a
-// budget of declared bytes per input, so inputs that unpack to much are still opened and compared.
+// Fuzz target: a ZIP package from memory. The reader reads the directory the layout check read, and where
+// libzip reads it too, the same bytes for every entry both can read; every entry is read by name, the package
+// is extracted from memory and as a whole package file, and nothing may appear beside the target folders. The
+// inflating is bounded by a budget of declared bytes per input, so inputs that unpack to much are still
+// opened and compared.
 #include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "package/storage/package_extract.h"
 #include "package/storage/zip_archive.h"
@@ -27,11 +30,14 @@ constexpr uint64_t kInflateBudget = uint64_t{64} << 20;
     std::abort();
 }
 
-// What the layout check accepts, libzip must read as the same directory (when libzip can read it at all), or
-// the reader refuses the file: no package is ever read through a directory the check did not see.
+// The program reads the directory the layout check read, with its own inflater. Where libzip reads that
+// same directory, every entry both can read holds the same bytes.
 void CrossCheck(const uint8_t* data, size_t size) {
     zuno::ZipLayout layout;
     if (!zuno::CheckZipLayout(data, size, &layout)) return;
+    zuno::ZipReader reader;
+    if (!reader.Open(data, size)) Fail("the layout check accepted what the reader refused");
+    if (reader.Count() != layout.list.size()) Fail("the reader lists other entries than the layout check");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -42,12 +48,27 @@ void CrossCheck(const uint8_t* data, size_t size) {
         return;
     }
     std::string why;
-    const bool same = zuno::SameEntries(archive, data, layout, &why);
+    if (zuno::SameEntries(archive, data, layout, &why)) {
+        uint64_t budget = kInflateBudget;
+        std::vector<uint8_t> ours, theirs;
+        for (size_t i = 0; i < layout.list.size(); ++i) {
+            const uint64_t declared = layout.list[i].size;
+            if (declared > budget) continue;
+            budget -= declared;
+            uint64_t length = 0;
+            if (FAILED(reader.Read(i, &ours, &length))) continue;
+            zip_file_t* file = zip_fopen_index(archive, i, 0);
+            if (file == nullptr) continue;
+            theirs.assign(static_cast<size_t>(declared) + 1, 0);
+            const zip_int64_t n = zip_fread(file, theirs.data(), theirs.size());
+            zip_fclose(file);
+            if (n != static_cast<zip_int64_t>(declared)) continue;
+            if (length != declared ||
+                (declared > 0 && std::memcmp(ours.data(), theirs.data(), static_cast<size_t>(declared)) != 0))
+                Fail("the reader and libzip read different bytes for entry " + std::to_string(i + 1));
+        }
+    }
     zip_discard(archive);
-    if (same) return;
-    zuno::ZipReader reader;
-    if (reader.Open(data, size))
-        Fail("the layout check and libzip disagree and the reader opened it: " + why);
 }
 
 size_t CountBeside(const std::filesystem::path& outer, const std::filesystem::path& inside) {

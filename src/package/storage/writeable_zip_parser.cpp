@@ -186,6 +186,27 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
 
 }  // namespace
 
+namespace {
+
+// Whether libzip, opened over the package's bytes, lists the entries `layout` lists (SameEntries).
+bool LibzipReadsTheLayout(const uint8_t* data, size_t length, const ZipLayout& layout, std::string* why) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (archive == nullptr) {
+        if (source) zip_source_free(source);
+        *why = "not a ZIP archive libzip can read";
+        return false;
+    }
+    const bool same = SameEntries(archive, data, layout, why);
+    zip_discard(archive);
+    return same;
+}
+
+}  // namespace
+
 HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYTE* data, DWORD length,
                         std::wstring* why) {
     auto fail = [&](const std::wstring& text) {
@@ -200,7 +221,12 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
     win32::MappedFile view;
     if (!view.Map(path) || view.Data() == nullptr) return fail(L"cannot read the package " + shown);
     std::string refusal;
-    if (!CheckZipLayout(view.Data(), static_cast<size_t>(view.Size()), nullptr, &refusal)) {
+    ZipLayout layout;
+    if (!CheckZipLayout(view.Data(), static_cast<size_t>(view.Size()), &layout, &refusal)) {
+        return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
+    }
+    // The rewrite reads the package through libzip: only one whose directory libzip reads as the check did.
+    if (!LibzipReadsTheLayout(view.Data(), static_cast<size_t>(view.Size()), layout, &refusal)) {
         return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
     }
     // What the rewrite must read back as: the entries kept, in their order, then the new one.

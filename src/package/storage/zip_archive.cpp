@@ -1,6 +1,8 @@
 #include "package/storage/zip_archive.h"
 
+#include <bzlib.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +18,9 @@ namespace zuno {
 ZipReader::~ZipReader() { Close(); }
 
 void ZipReader::Close() {
-    if (archive_) zip_discard(archive_);
-    archive_ = nullptr;
+    data_ = nullptr;
+    length_ = 0;
+    entries_.clear();
     names_.clear();
 }
 
@@ -25,36 +28,23 @@ bool ZipReader::Open(const uint8_t* data, size_t length) {
     Close();
     refusal_.clear();
     if (data == nullptr || length == 0) return false;
-    // Overlapping entries and archives that unpack beyond the package limit are refused before libzip
-    // inflates anything.
+    // Overlapping entries and archives that unpack beyond the package limit are refused before anything
+    // is inflated; the entries read are the ones that check lists.
     ZipLayout layout;
     if (!CheckZipLayout(data, length, &layout, &refusal_)) return false;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
-    if (source == nullptr) {
-        zip_error_fini(&error);
-        return false;
+    names_.reserve(layout.list.size());
+    for (const ZipLayoutEntry& e : layout.list) {
+        // Raw bytes up to the first zero byte: names flagged UTF-8 are UTF-8 already; the others are GBK
+        // when they are not valid UTF-8.
+        const uint8_t* record = data + e.central;
+        const size_t nameLength = static_cast<size_t>(record[28] | (record[29] << 8));
+        std::string_view raw(reinterpret_cast<const char*>(record + 46), nameLength);
+        raw = raw.substr(0, raw.find('\0'));
+        names_.push_back(DecodeArchiveName(raw));
     }
-    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (archive_ == nullptr) {
-        zip_source_free(source);
-        return false;
-    }
-    // The limits above hold for the entries libzip reads only when it reads the same directory.
-    if (!SameEntries(archive_, data, layout, &refusal_)) {
-        Close();
-        return false;
-    }
+    entries_ = std::move(layout.list);
+    data_ = data;
     length_ = length;
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    names_.reserve(count > 0 ? static_cast<size_t>(count) : 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        // Raw bytes: names flagged UTF-8 are UTF-8 already; the others are GBK when they are not valid UTF-8.
-        const char* raw = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        names_.push_back(raw ? DecodeArchiveName(raw) : std::string());
-    }
     return true;
 }
 
@@ -66,20 +56,104 @@ int64_t ZipReader::Find(std::string_view utf8Name) const {
 }
 
 bool ZipReader::Size(size_t index, uint64_t* size) const {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return false;
-    *size = st.size;
+    if (index >= entries_.size()) return false;
+    *size = entries_[index].size;
     return true;
 }
 
 bool ZipReader::Crc(size_t index, uint32_t* crc) const {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (!archive_ || zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_CRC)) return false;
-    *crc = st.crc;
+    if (index >= entries_.size()) return false;
+    *crc = entries_[index].crc;
     return true;
+}
+
+namespace {
+
+// Inflates a raw deflate stream into exactly `size` bytes; false when it is damaged, ends early or would
+// give more.
+bool InflateExactly(const uint8_t* in, uint64_t packed, uint8_t* out, uint64_t size) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    constexpr uint64_t kStep = 1u << 30;
+    uint64_t inLeft = packed, outLeft = size;
+    z.next_in = const_cast<Bytef*>(in);
+    z.next_out = out;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (z.avail_in == 0 && inLeft > 0) {
+            z.avail_in = static_cast<uInt>(std::min(inLeft, kStep));
+            inLeft -= z.avail_in;
+        }
+        if (z.avail_out == 0 && outLeft > 0) {
+            z.avail_out = static_cast<uInt>(std::min(outLeft, kStep));
+            outLeft -= z.avail_out;
+        }
+        const uInt before = z.avail_in + z.avail_out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        // Neither input left nor room for output, and no end of stream: the data does not fit the sizes.
+        if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in + z.avail_out == before)) break;
+    }
+    const bool whole = rc == Z_STREAM_END && z.total_out == size;
+    inflateEnd(&z);
+    return whole;
+}
+
+// Decompresses a bzip2 stream into exactly `size` bytes.
+bool Bunzip2Exactly(const uint8_t* in, uint64_t packed, uint8_t* out, uint64_t size) {
+    if (packed > UINT32_MAX || size > UINT32_MAX) return false;
+    bz_stream z{};
+    if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) return false;
+    z.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(in));
+    z.avail_in = static_cast<unsigned>(packed);
+    z.next_out = reinterpret_cast<char*>(out);
+    z.avail_out = static_cast<unsigned>(size);
+    int rc = BZ_OK;
+    while (rc == BZ_OK) {
+        const unsigned before = z.avail_in + z.avail_out;
+        rc = BZ2_bzDecompress(&z);
+        if (rc == BZ_OK && z.avail_in + z.avail_out == before) break;
+    }
+    const bool whole = rc == BZ_STREAM_END && z.avail_out == 0;
+    BZ2_bzDecompressEnd(&z);
+    return whole;
+}
+
+constexpr uint16_t kStored = 0, kDeflated = 8, kBzip2 = 12;
+
+}  // namespace
+
+HRESULT ZipReader::Read(size_t index, std::vector<uint8_t>* buffer, uint64_t* size) const {
+    *size = 0;
+    if (data_ == nullptr || index >= entries_.size()) return E_FAIL;
+    const ZipLayoutEntry& e = entries_[index];
+    if (e.size > kMaxEntrySize || e.packed > length_) return E_FAIL;
+    // No password is ever given: an enciphered entry cannot be read.
+    if (e.flags & 1u) return E_FAIL;
+    // A declared size that its compressed data cannot produce is a damaged (or hostile) entry: refuse it
+    // before allocating for it.
+    if (e.method == kStored && e.size != e.packed) return E_FAIL;
+    if (e.method == kDeflated && e.size > e.packed * 1032 + 1024) return E_FAIL;
+    if (e.method != kStored && e.method != kDeflated && e.method != kBzip2) return E_FAIL;
+    if (e.size == 0) return S_OK;
+    if (buffer->size() < e.size) buffer->resize(static_cast<size_t>(e.size));
+    const uint8_t* in = data_ + e.dataStart;
+    bool read = false;
+    switch (e.method) {
+        case kStored:
+            std::memcpy(buffer->data(), in, static_cast<size_t>(e.size));
+            read = true;
+            break;
+        case kDeflated:
+            read = InflateExactly(in, e.packed, buffer->data(), e.size);
+            break;
+        default:
+            read = Bunzip2Exactly(in, e.packed, buffer->data(), e.size);
+            break;
+    }
+    // The stored checksum must hold: a wrong one is a damaged entry.
+    if (!read || crc32_z(0, buffer->data(), static_cast<size_t>(e.size)) != e.crc) return E_FAIL;
+    *size = e.size;
+    return S_OK;
 }
 
 bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std::string* why) {
@@ -114,39 +188,6 @@ bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std
             return differ(entry + " lies elsewhere");
     }
     return true;
-}
-
-HRESULT ZipReader::Read(size_t index, std::vector<uint8_t>* buffer, uint64_t* size) const {
-    *size = 0;
-    if (!archive_ || index >= names_.size()) return E_FAIL;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-        !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_COMP_METHOD)) {
-        return E_FAIL;
-    }
-    if (st.size > kMaxEntrySize || st.comp_size > length_) return E_FAIL;
-    // A declared size that its compressed data cannot produce is a damaged (or hostile) entry: refuse it
-    // before allocating for it.
-    if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size) return E_FAIL;
-    if (st.comp_method == ZIP_CM_DEFLATE && st.size > st.comp_size * 1032 + 1024) return E_FAIL;
-    if (st.size == 0) return S_OK;
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    if (file == nullptr) return E_FAIL;
-    if (buffer->size() < st.size) buffer->resize(static_cast<size_t>(st.size));
-    uint64_t done = 0;
-    while (done < st.size) {
-        const zip_int64_t n = zip_fread(file, buffer->data() + done, st.size - done);
-        if (n <= 0) break;
-        done += static_cast<uint64_t>(n);
-    }
-    // Reading past the end makes libzip check the CRC; a wrong one is a damaged entry.
-    uint8_t extra = 0;
-    const zip_int64_t tail = done == st.size ? zip_fread(file, &extra, 1) : -1;
-    zip_fclose(file);
-    if (done != st.size || tail != 0) return E_FAIL;
-    *size = st.size;
-    return S_OK;
 }
 
 ZipMemoryWriter::ZipMemoryWriter() {

@@ -1,6 +1,7 @@
-// Thin RAII wrappers around libzip: an archive read from memory with its entry names decoded once, and an
-// archive built in memory with the system's archive settings (deflate level 8 except stored formats, "/" in
-// names, UTF-8 names, folder entries ending in "/").
+// An archive read from memory with its entry names decoded once (the program's own reader over the
+// directory CheckZipLayout read: stored, deflated and bzip2 entries, each checked against its CRC), and an
+// archive built in memory through libzip with the system's archive settings (deflate level 8 except
+// stored formats, "/" in names, UTF-8 names, folder entries ending in "/").
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "package/storage/zip_layout.h"
 #include "platform/win32/types.h"
 
 struct zip;
 struct zip_source;
 
 namespace zuno {
-
-struct ZipLayout;
 
 // Entries larger than this are refused.
 constexpr uint64_t kMaxEntrySize = 0x50000000u;
@@ -29,12 +29,11 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Opens the archive over bytes the caller keeps alive while the reader is open. An archive that
-    // CheckZipLayout refuses is not opened, nor one where libzip lists other entries than that check read
-    // (SameEntries); Refusal() then says why.
+    // CheckZipLayout refuses is not opened; Refusal() then says why.
     bool Open(const uint8_t* data, size_t length);
     const std::string& Refusal() const { return refusal_; }
     void Close();
-    bool IsOpen() const { return archive_ != nullptr; }
+    bool IsOpen() const { return data_ != nullptr; }
 
     size_t Count() const { return names_.size(); }
     // The entry's name as UTF-8, as stored ("/" between folders).
@@ -47,12 +46,14 @@ public:
     // The entry's CRC-32 as the archive declares it; false when it cannot be told.
     bool Crc(size_t index, uint32_t* crc) const;
     // Inflates the entry into `buffer` (grown when too small, never shrunk); `size` receives its length.
-    // E_FAIL when the entry is larger than kMaxEntrySize, its data is damaged or its sizes are impossible.
+    // E_FAIL when the entry is larger than kMaxEntrySize, its data is damaged, enciphered or compressed
+    // another way, its checksum is wrong or its sizes are impossible.
     HRESULT Read(size_t index, std::vector<uint8_t>* buffer, uint64_t* size) const;
 
 private:
-    zip* archive_ = nullptr;
+    const uint8_t* data_ = nullptr;
     size_t length_ = 0;
+    std::vector<ZipLayoutEntry> entries_;
     std::vector<std::string> names_;
     std::string refusal_;
 };

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "package/storage/db_file.h"
 #include "package/storage/package_format.h"
+#include "package/storage/zip_archive.h"
+#include "package/storage/zip_layout.h"
 #include "storage_test_util.h"
 #include "support/temp_dir.h"
 
@@ -15,7 +20,8 @@ using zuno::RefPtr;
 
 // Every file entry reads byte for byte what Python's zipfile reads from the same package.
 TEST(ZipParser, ReadsWhatPythonZipfileReads) {
-    for (const char* fixture : {"infozip.qsk", "nested.zip", "capital.qsk", "gbk.zip", "pystream.qsk"}) {
+    for (const char* fixture :
+         {"infozip.qsk", "nested.zip", "capital.qsk", "gbk.zip", "pystream.qsk", "methods.zip"}) {
         SCOPED_TRACE(fixture);
         const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture(fixture));
         ASSERT_TRUE(file->IsOpen());
@@ -145,6 +151,69 @@ TEST(ZipParser, DamagedArchivesDoNotOpenOrRead) {
     HRESULT ok = E_FAIL;
     EXPECT_FALSE(Read(parser.Get(), L"ui.lua", &ok).empty());
     EXPECT_EQ(ok, S_OK);
+}
+
+// The reader's own checks of an entry: only stored, deflated and bzip2 data, never an enciphered entry, and
+// the stored checksum and size must hold. Each case changes one thing of a good archive.
+TEST(ZipParser, EntriesReadOnlyWhenMethodChecksumAndSizesHold) {
+    const std::string good = ReadText(Fixture("methods.zip"));
+    zuno::ZipLayout layout;
+    ASSERT_TRUE(zuno::CheckZipLayout(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &layout));
+    ASSERT_EQ(layout.list.size(), 3u);
+    const auto setLe16 = [](std::string& b, uint64_t at, uint16_t v) {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>(v >> 8);
+    };
+    const auto read = [](const std::string& bytes, size_t index, std::vector<uint8_t>* out) {
+        zuno::ZipReader reader;
+        if (!reader.Open(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return E_ABORT;
+        uint64_t size = 0;
+        const HRESULT hr = reader.Read(index, out, &size);
+        out->resize(static_cast<size_t>(size));
+        return hr;
+    };
+    const std::string expected = ReadText(Fixture("methods.zip")).substr(layout.list[0].dataStart, 1250);
+    for (size_t i = 0; i < 3; ++i) {
+        std::vector<uint8_t> out;
+        EXPECT_EQ(read(good, i, &out), S_OK) << i;
+        EXPECT_EQ(std::string(out.begin(), out.end()), expected) << i;
+    }
+    struct Case {
+        const char* what;
+        size_t entry;
+        std::function<void(std::string&, const zuno::ZipLayoutEntry&)> change;
+    };
+    const Case cases[] = {
+        {"checksum of the stored entry", 0,
+         [](std::string& b, const zuno::ZipLayoutEntry& e) { b[e.central + 16] ^= 1; }},
+        {"checksum of the bzip2 entry", 2,
+         [](std::string& b, const zuno::ZipLayoutEntry& e) { b[e.central + 16] ^= 1; }},
+        {"enciphered flag", 1,
+         [&](std::string& b, const zuno::ZipLayoutEntry& e) { setLe16(b, e.central + 8, e.flags | 1); }},
+        {"unknown method", 1,
+         [&](std::string& b, const zuno::ZipLayoutEntry& e) { setLe16(b, e.central + 10, 14); }},
+        // The stream gives 1250 bytes; declared one less it gives more than the entry holds.
+        {"deflated size one short", 1,
+         [&](std::string& b, const zuno::ZipLayoutEntry& e) { setLe16(b, e.central + 24, 1249); }},
+        {"deflated size one long", 1,
+         [&](std::string& b, const zuno::ZipLayoutEntry& e) { setLe16(b, e.central + 24, 1251); }},
+        {"bzip2 size one short", 2,
+         [&](std::string& b, const zuno::ZipLayoutEntry& e) { setLe16(b, e.central + 24, 1249); }},
+        {"deflated data damaged", 1,
+         [](std::string& b, const zuno::ZipLayoutEntry& e) { b[e.dataStart + 20] ^= 0x55; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        c.change(bad, layout.list[c.entry]);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(read(bad, c.entry, &out), E_FAIL);
+        EXPECT_TRUE(out.empty());
+    }
+    // An LZMA entry (Python's zipfile) opens but does not read.
+    const std::string lzma = ReadText(Fixture("lzma.zip"));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(read(lzma, 0, &out), E_FAIL);
 }
 
 }  // namespace
