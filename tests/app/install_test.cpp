@@ -128,3 +128,15 @@ TEST(Install, AMovedInstallationFindsTheFontAliasesBesideTheProgram) {
     for (const auto& [name, resolved] : faces)
         EXPECT_EQ(resolved.file.find("CJK"), std::string::npos) << name;
 }
+
+// The program reads packages itself and loads libzip (with the cryptography library it brings) only to
+// write one: neither is among the libraries every run loads.
+TEST(Install, LibzipIsNotLoadedAtStart) {
+    std::string out;
+    ASSERT_EQ(RunCommand("readelf -d " + Quote(std::string(ZUNO_BINARY_DIR) + "/bin/zuno-skin-editor"), &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("(NEEDED)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libzip"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libcrypto"), std::string::npos) << out;
+}

@@ -12,6 +12,7 @@
 
 #include "package/storage/entry_name.h"
 #include "package/storage/file_helpers.h"
+#include "package/storage/libzip_api.h"
 #include "package/storage/zip_archive.h"
 #include "package/storage/zip_layout.h"
 #include "package/storage/zip_parser.h"
@@ -97,6 +98,8 @@ struct RewriteSource {
 
 zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* s = static_cast<RewriteSource*>(state);
+    // libzip calls this, so it is loaded.
+    const LibzipApi* lz = Libzip();
     switch (cmd) {
         case ZIP_SOURCE_OPEN:
             s->readAt = 0;
@@ -109,7 +112,7 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
                                           static_cast<off_t>(s->readAt + done));
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) {
-                    zip_error_set(&s->error, ZIP_ER_READ, errno);
+                    lz->error_set(&s->error, ZIP_ER_READ, errno);
                     return -1;
                 }
                 if (n == 0) break;
@@ -125,18 +128,21 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
         case ZIP_SOURCE_REMOVE:
             return 0;
         case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
-            if (st == nullptr) return -1;
-            zip_stat_init(st);
+            if (len < sizeof(zip_stat_t)) {
+                lz->error_set(&s->error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* st = static_cast<zip_stat_t*>(data);
+            lz->stat_init(st);
             st->size = s->inSize;
             st->mtime = s->mtime;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s->error, data, len);
+            return lz->error_to_data(&s->error, data, len);
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t at = zip_source_seek_compute_offset(s->readAt, s->inSize, data, len, &s->error);
+            const zip_int64_t at = lz->source_seek_compute_offset(s->readAt, s->inSize, data, len, &s->error);
             if (at < 0) return -1;
             s->readAt = static_cast<uint64_t>(at);
             return 0;
@@ -145,7 +151,7 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
             return static_cast<zip_int64_t>(s->readAt);
         case ZIP_SOURCE_BEGIN_WRITE:
             if (s->out < 0) {
-                zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+                lz->error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
                 return -1;
             }
             s->writeAt = s->written = 0;
@@ -158,7 +164,7 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
                     s->writeError = n < 0 ? errno : EIO;
-                    zip_error_set(&s->error, ZIP_ER_WRITE, s->writeError);
+                    lz->error_set(&s->error, ZIP_ER_WRITE, s->writeError);
                     return -1;
                 }
                 done += static_cast<uint64_t>(n);
@@ -169,7 +175,7 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
         }
         case ZIP_SOURCE_SEEK_WRITE: {
             const zip_int64_t at =
-                zip_source_seek_compute_offset(s->writeAt, s->written, data, len, &s->error);
+                lz->source_seek_compute_offset(s->writeAt, s->written, data, len, &s->error);
             if (at < 0) return -1;
             s->writeAt = static_cast<uint64_t>(at);
             return 0;
@@ -179,7 +185,7 @@ zip_int64_t RewriteCallback(void* state, void* data, zip_uint64_t len, zip_sourc
         case ZIP_SOURCE_SUPPORTS:
             return ZIP_SOURCE_SUPPORTS_WRITABLE;
         default:
-            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            lz->error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
     }
 }
@@ -190,18 +196,23 @@ namespace {
 
 // Whether libzip, opened over the package's bytes, lists the entries `layout` lists (SameEntries).
 bool LibzipReadsTheLayout(const uint8_t* data, size_t length, const ZipLayout& layout, std::string* why) {
+    const LibzipApi* lz = Libzip();
+    if (lz == nullptr) {
+        *why = "libzip cannot be loaded";
+        return false;
+    }
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data, length, 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    zip_error_fini(&error);
+    lz->error_init(&error);
+    zip_source_t* source = lz->source_buffer_create(data, length, 0, &error);
+    zip_t* archive = source ? lz->open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    lz->error_fini(&error);
     if (archive == nullptr) {
-        if (source) zip_source_free(source);
+        if (source) lz->source_free(source);
         *why = "not a ZIP archive libzip can read";
         return false;
     }
     const bool same = SameEntries(archive, data, layout, why);
-    zip_discard(archive);
+    lz->discard(archive);
     return same;
 }
 
@@ -225,6 +236,8 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
     if (!CheckZipLayout(view.Data(), static_cast<size_t>(view.Size()), &layout, &refusal)) {
         return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
     }
+    const LibzipApi* lz = Libzip();
+    if (lz == nullptr) return fail(L"cannot rewrite " + shown + L": libzip cannot be loaded");
     // The rewrite reads the package through libzip: only one whose directory libzip reads as the check did.
     if (!LibzipReadsTheLayout(view.Data(), static_cast<size_t>(view.Size()), layout, &refusal)) {
         return fail(shown + L" is refused: " + win32::Utf8ToWide(refusal));
@@ -252,56 +265,58 @@ HRESULT ReplaceZipEntry(std::wstring_view path, std::string_view name, const BYT
     state.inSize = view.Size();
     state.mtime = time(nullptr);
     view.Unmap();
-    zip_error_init(&state.error);
+    lz->error_init(&state.error);
     struct ErrorEnd {
+        const LibzipApi* lz;
         zip_error_t* e;
-        ~ErrorEnd() { zip_error_fini(e); }
-    } errorEnd{&state.error};
+        ~ErrorEnd() { lz->error_fini(e); }
+    } errorEnd{lz, &state.error};
 
     zip_error_t openError;
-    zip_error_init(&openError);
-    zip_source_t* source = zip_source_function_create(RewriteCallback, &state, &openError);
-    zip_t* archive = source ? zip_open_from_source(source, 0, &openError) : nullptr;
-    zip_error_fini(&openError);
+    lz->error_init(&openError);
+    zip_source_t* source = lz->source_function_create(RewriteCallback, &state, &openError);
+    zip_t* archive = source ? lz->open_from_source(source, 0, &openError) : nullptr;
+    lz->error_fini(&openError);
     if (archive == nullptr) {
-        if (source) zip_source_free(source);
+        if (source) lz->source_free(source);
         return fail(shown + L" is not a readable ZIP archive");
     }
     struct ArchiveEnd {
+        const LibzipApi* lz;
         zip_t* z;
         ~ArchiveEnd() {
-            if (z) zip_discard(z);
+            if (z) lz->discard(z);
         }
-    } archiveEnd{archive};
+    } archiveEnd{lz, archive};
 
     // Every entry of the same name ignoring case goes; the new one is added last.
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = lz->get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* raw = lz->get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (raw && win32::EqualsNoCaseAscii(std::string_view(DecodeArchiveName(raw)), name)) {
-            if (zip_delete(archive, static_cast<zip_uint64_t>(i)) != 0)
+            if (lz->delete_(archive, static_cast<zip_uint64_t>(i)) != 0)
                 return fail(L"cannot replace an entry");
         }
     }
-    zip_source_t* entry = zip_source_buffer(archive, data, length, 0);
+    zip_source_t* entry = lz->source_buffer(archive, data, length, 0);
     if (entry == nullptr) return fail(L"cannot add an entry");
     const std::string entryName(name);
-    const zip_int64_t index = zip_file_add(archive, entryName.c_str(), entry, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = lz->file_add(archive, entryName.c_str(), entry, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(entry);
+        lz->source_free(entry);
         return fail(L"cannot add an entry");
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+    lz->set_file_compression(archive, static_cast<zip_uint64_t>(index),
                              IsStoredExtension(entryName) ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              IsStoredExtension(entryName) ? 0 : 8);
-    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), state.mtime, 0);
+    lz->file_set_mtime(archive, static_cast<zip_uint64_t>(index), state.mtime, 0);
 
     std::string verifyFailure;
     const HRESULT hr = ReplaceFileContents(
         path,
         [&](int descriptor) {
             state.out = descriptor;
-            if (zip_close(archive) != 0) return state.writeError != 0 ? state.writeError : EIO;
+            if (lz->close(archive) != 0) return state.writeError != 0 ? state.writeError : EIO;
             archiveEnd.z = nullptr;
             // libzip copies what it was given (the archive comment too): the result is read back as a
             // package before it replaces the old one.

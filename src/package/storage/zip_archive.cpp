@@ -10,6 +10,7 @@
 #include <string>
 
 #include "package/storage/entry_name.h"
+#include "package/storage/libzip_api.h"
 #include "package/storage/zip_layout.h"
 #include "platform/win32/text.h"
 
@@ -161,15 +162,17 @@ bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std
         *why = "the ZIP directory is read two ways: " + text;
         return false;
     };
-    const zip_int64_t count = zip_get_num_entries(archive, ZIP_FL_UNCHANGED);
+    const LibzipApi* lz = Libzip();
+    if (lz == nullptr) return differ("libzip cannot be loaded");
+    const zip_int64_t count = lz->get_num_entries(archive, ZIP_FL_UNCHANGED);
     if (count < 0 || static_cast<uint64_t>(count) != layout.list.size())
         return differ("the number of entries differs");
     for (size_t i = 0; i < layout.list.size(); ++i) {
         const ZipLayoutEntry& e = layout.list[i];
         zip_stat_t st;
-        zip_stat_init(&st);
+        lz->stat_init(&st);
         const std::string entry = "entry " + std::to_string(i + 1);
-        if (zip_stat_index(archive, i, ZIP_FL_UNCHANGED, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        if (lz->stat_index(archive, i, ZIP_FL_UNCHANGED, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC) ||
             !(st.valid & ZIP_STAT_COMP_METHOD) || st.size != e.size || st.comp_size != e.packed ||
             st.crc != e.crc || st.comp_method != e.method) {
@@ -178,12 +181,12 @@ bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std
         if (e.packed == 0) continue;
         // The stored bytes (still compressed and encrypted) as libzip reads them begin where the layout
         // says the entry's data begins.
-        zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_ENCRYPTED | ZIP_FL_UNCHANGED);
+        zip_file_t* file = lz->fopen_index(archive, i, ZIP_FL_ENCRYPTED | ZIP_FL_UNCHANGED);
         if (file == nullptr) return differ(entry + " cannot be opened");
         uint8_t head[16];
         const uint64_t want = std::min<uint64_t>(sizeof(head), e.packed);
-        const zip_int64_t n = zip_fread(file, head, want);
-        zip_fclose(file);
+        const zip_int64_t n = lz->fread(file, head, want);
+        lz->fclose(file);
         if (n != static_cast<zip_int64_t>(want) || std::memcmp(head, data + e.dataStart, want) != 0)
             return differ(entry + " lies elsewhere");
     }
@@ -191,32 +194,37 @@ bool SameEntries(zip* archive, const uint8_t* data, const ZipLayout& layout, std
 }
 
 ZipMemoryWriter::ZipMemoryWriter() {
+    // Without libzip the writer stays closed, and every call on it fails.
+    const LibzipApi* lz = Libzip();
+    if (lz == nullptr) return;
     zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    lz->error_init(&error);
+    source_ = lz->source_buffer_create(nullptr, 0, 0, &error);
     if (source_ != nullptr) {
         // The source outlives the archive: its bytes are the result.
-        zip_source_keep(source_);
-        archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+        lz->source_keep(source_);
+        archive_ = lz->open_from_source(source_, ZIP_TRUNCATE, &error);
         if (archive_ == nullptr) {
-            zip_source_free(source_);
-            zip_source_free(source_);
+            lz->source_free(source_);
+            lz->source_free(source_);
             source_ = nullptr;
         }
     }
-    zip_error_fini(&error);
+    lz->error_fini(&error);
 }
 
 ZipMemoryWriter::~ZipMemoryWriter() {
-    if (archive_) zip_discard(archive_);
-    if (source_) zip_source_free(source_);
+    const LibzipApi* lz = Libzip();
+    if (archive_) lz->discard(archive_);
+    if (source_) lz->source_free(source_);
 }
 
 bool ZipMemoryWriter::AddFolder(std::string_view utf8Name) {
     if (!archive_ || utf8Name.empty()) return false;
+    const LibzipApi* lz = Libzip();
     std::string name(utf8Name);
     if (name.back() != '/') name += '/';
-    if (zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) return false;
+    if (lz->dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) return false;
     ++entries_;
     return true;
 }
@@ -229,6 +237,7 @@ bool ZipMemoryWriter::AddFile(std::string_view utf8Name, const void* data, size_
 
 bool ZipMemoryWriter::AddFile(std::string_view utf8Name, std::vector<uint8_t>&& data, time_t mtime) {
     if (!archive_ || utf8Name.empty()) return false;
+    const LibzipApi* lz = Libzip();
     // libzip frees what it is given with free(): hand it a malloc'd block.
     void* copy = nullptr;
     if (!data.empty()) {
@@ -238,59 +247,60 @@ bool ZipMemoryWriter::AddFile(std::string_view utf8Name, std::vector<uint8_t>&& 
     }
     const size_t length = data.size();
     std::vector<uint8_t>().swap(data);
-    zip_source_t* source = zip_source_buffer(archive_, copy, length, 1);
+    zip_source_t* source = lz->source_buffer(archive_, copy, length, 1);
     if (source == nullptr) {
         std::free(copy);
         return false;
     }
     const std::string name(utf8Name);
-    const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = lz->file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);
+        lz->source_free(source);
         return false;
     }
     ++entries_;
     const auto at = static_cast<zip_uint64_t>(index);
     if (IsStoredExtension(name)) {
-        zip_set_file_compression(archive_, at, ZIP_CM_STORE, 0);
+        lz->set_file_compression(archive_, at, ZIP_CM_STORE, 0);
     } else {
-        zip_set_file_compression(archive_, at, ZIP_CM_DEFLATE, 8);
+        lz->set_file_compression(archive_, at, ZIP_CM_DEFLATE, 8);
     }
-    zip_file_set_mtime(archive_, at, mtime == -1 ? time(nullptr) : mtime, 0);
+    lz->file_set_mtime(archive_, at, mtime == -1 ? time(nullptr) : mtime, 0);
     return true;
 }
 
 bool ZipMemoryWriter::Finish(std::vector<uint8_t>* bytes) {
     bytes->clear();
     if (!archive_) return false;
+    const LibzipApi* lz = Libzip();
     if (entries_ == 0) {
-        zip_discard(archive_);
+        lz->discard(archive_);
         archive_ = nullptr;
         // libzip writes nothing at all for an archive without entries; a ZIP reader expects the end record.
         static constexpr uint8_t kEmptyZip[22] = {0x50, 0x4B, 0x05, 0x06};
         bytes->assign(kEmptyZip, kEmptyZip + sizeof(kEmptyZip));
         return true;
     }
-    const int rc = zip_close(archive_);
+    const int rc = lz->close(archive_);
     if (rc != 0) {
-        zip_discard(archive_);
+        lz->discard(archive_);
         archive_ = nullptr;
         return false;
     }
     archive_ = nullptr;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(source_) != 0) {
+    lz->stat_init(&st);
+    if (lz->source_stat(source_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || lz->source_open(source_) != 0) {
         return false;
     }
     bytes->resize(static_cast<size_t>(st.size));
     uint64_t done = 0;
     while (done < st.size) {
-        const zip_int64_t n = zip_source_read(source_, bytes->data() + done, st.size - done);
+        const zip_int64_t n = lz->source_read(source_, bytes->data() + done, st.size - done);
         if (n <= 0) break;
         done += static_cast<uint64_t>(n);
     }
-    zip_source_close(source_);
+    lz->source_close(source_);
     if (done != st.size) {
         bytes->clear();
         return false;
