@@ -19,8 +19,9 @@ namespace editor {
 QIcon AppIcon() {
     static const bool registered = (InitEditorResources(), true);
     (void)registered;
-    // The window's icon at 64 pixels, decoded by the program's own PNG decoder: Qt's image reader looks
-    // through its format plugins first, which cost the editor's start more than a millisecond.
+    // The window's icon at 64 pixels (title bars and window lists; desktops take the 256-pixel icon of the
+    // installed desktop entry), decoded by the program's own PNG decoder: Qt's image reader looks through
+    // its format plugins first, which cost the editor's start more than a millisecond.
     QFile file(QStringLiteral(":/zuno/app-icon-64.png"));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();

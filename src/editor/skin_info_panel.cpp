@@ -129,7 +129,8 @@ void CWndSkinInfo::paintEvent(QPaintEvent*) {
     CSkin* skin = container_ ? container_->GetSkin() : nullptr;
     // A paint before a relayout on its way (the window is shown before the queued calls of start-up
     // have run) places the previews first, so that it draws them where they belong; the relayout then
-    // finds them in place.
+    // finds them in place. Placing may show or hide a scroll bar, which asks for one more paint; that
+    // paint finds the bars as they are.
     if (RelayoutPending()) Layout(skin);
     QPainter painter(this);
     const QRect client = ClientRect();

@@ -35,12 +35,12 @@ bool ZipReader::Open(const uint8_t* data, size_t length) {
     if (!CheckZipLayout(data, length, &layout, &refusal_)) return false;
     names_.reserve(layout.list.size());
     for (const ZipLayoutEntry& e : layout.list) {
-        // Raw bytes up to the first zero byte: names flagged UTF-8 are UTF-8 already; the others are GBK
-        // when they are not valid UTF-8.
+        // The raw bytes, a zero byte read as a blank as libzip (which rewrites packages) reads it: names
+        // flagged UTF-8 are UTF-8 already; the others are GBK when they are not valid UTF-8.
         const uint8_t* record = data + e.central;
         const size_t nameLength = static_cast<size_t>(record[28] | (record[29] << 8));
-        std::string_view raw(reinterpret_cast<const char*>(record + 46), nameLength);
-        raw = raw.substr(0, raw.find('\0'));
+        std::string raw(reinterpret_cast<const char*>(record + 46), nameLength);
+        std::replace(raw.begin(), raw.end(), '\0', ' ');
         names_.push_back(DecodeArchiveName(raw));
     }
     entries_ = std::move(layout.list);
@@ -89,10 +89,10 @@ bool InflateExactly(const uint8_t* in, uint64_t packed, uint8_t* out, uint64_t s
             z.avail_out = static_cast<uInt>(std::min(outLeft, kStep));
             outLeft -= z.avail_out;
         }
-        const uInt before = z.avail_in + z.avail_out;
+        const uint64_t before = uint64_t{z.avail_in} + z.avail_out;
         rc = inflate(&z, Z_NO_FLUSH);
         // Neither input left nor room for output, and no end of stream: the data does not fit the sizes.
-        if (rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in + z.avail_out == before)) break;
+        if (rc == Z_BUF_ERROR || (rc == Z_OK && uint64_t{z.avail_in} + z.avail_out == before)) break;
     }
     const bool whole = rc == Z_STREAM_END && z.total_out == size;
     inflateEnd(&z);
@@ -110,9 +110,9 @@ bool Bunzip2Exactly(const uint8_t* in, uint64_t packed, uint8_t* out, uint64_t s
     z.avail_out = static_cast<unsigned>(size);
     int rc = BZ_OK;
     while (rc == BZ_OK) {
-        const unsigned before = z.avail_in + z.avail_out;
+        const uint64_t before = uint64_t{z.avail_in} + z.avail_out;
         rc = BZ2_bzDecompress(&z);
-        if (rc == BZ_OK && z.avail_in + z.avail_out == before) break;
+        if (rc == BZ_OK && uint64_t{z.avail_in} + z.avail_out == before) break;
     }
     const bool whole = rc == BZ_STREAM_END && z.avail_out == 0;
     BZ2_bzDecompressEnd(&z);

@@ -6,8 +6,8 @@
 // Every end-of-central-directory record near the end of the file is read, not only the last one: a ZIP
 // reader may pick any of them (libzip keeps the one whose directory looks best), so an archive whose end
 // records lead to different directories is refused, unless the other records are plainly entry data (an
-// archive stored inside the package). The check and the reader then see one directory; ZipReader also
-// compares the entries it is given by libzip with the ones listed here.
+// archive stored inside the package). ZipReader reads the entries listed here; the rewrite through libzip
+// first compares the entries libzip lists with them (SameEntries).
 #pragma once
 
 #include <cstddef>

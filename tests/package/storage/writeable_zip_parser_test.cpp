@@ -60,6 +60,30 @@ TEST(WriteableZipParser, ReplacesIgnoringCaseAndAppendsLast) {
     EXPECT_EQ(methods.at("images/a.gz"), ZIP_CM_STORE);
 }
 
+// A name with a zero byte is the same name to the reader and to libzip, which rewrites the package: both
+// another entry and skin.xml itself can be written, and the odd entry stays.
+TEST(WriteableZipParser, RewritesAPackageWithAZeroByteInAName) {
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "nul_name.zip";  // "skin.xml\0junk", "skin.xml", "ui.lua"
+    std::filesystem::copy_file(Fixture("nul_name.zip"), path);
+    auto parser = zuno::OpenWriteableParser(path.wstring());
+    ASSERT_TRUE(parser);
+    const std::string other = "other", skin = "<skin name=\"new\" />";
+    std::wstring why;
+    ASSERT_EQ(zuno::ReplaceZipEntry(path.wstring(), "other.xml", reinterpret_cast<const BYTE*>(other.data()),
+                                    other.size(), &why),
+              S_OK)
+        << std::string(why.begin(), why.end());
+    ASSERT_EQ(zuno::ReplaceZipEntry(path.wstring(), "skin.xml", reinterpret_cast<const BYTE*>(skin.data()),
+                                    skin.size(), &why),
+              S_OK)
+        << std::string(why.begin(), why.end());
+    EXPECT_EQ(EntryNames(path),
+              (std::vector<std::string>{"skin.xml junk", "ui.lua", "other.xml", "skin.xml"}));
+    EXPECT_EQ(Read(parser.Get(), L"skin.xml"), skin);
+    EXPECT_EQ(Read(parser.Get(), L"other.xml"), other);
+}
+
 TEST(WriteableZipParser, RejectsEmptyData) {
     testsupport::TempDir dir;
     const auto path = dir.Path() / "p.qsk";

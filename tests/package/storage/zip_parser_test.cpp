@@ -153,6 +153,21 @@ TEST(ZipParser, DamagedArchivesDoNotOpenOrRead) {
     EXPECT_EQ(ok, S_OK);
 }
 
+// A zero byte in a name reads as a blank, as libzip (which rewrites packages) reads it: "skin.xml\0junk"
+// is another entry than the real skin.xml after it.
+TEST(ZipParser, AZeroByteInANameIsABlank) {
+    const std::string bytes = ReadText(Fixture("nul_name.zip"));
+    zuno::ZipReader reader;
+    ASSERT_TRUE(reader.Open(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(reader.Count(), 3u);
+    EXPECT_EQ(reader.Name(0), "skin.xml junk");
+    EXPECT_EQ(reader.Find("skin.xml"), 1);
+    const auto file = zuno::MakeRef<zuno::CDBFile>(WFixture("nul_name.zip"));
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(Read(file.Get(), L"skin.xml", &hr), "<?xml version=\"1.0\"?>\n<skin name=\"real\"/>\n");
+    EXPECT_EQ(hr, S_OK);
+}
+
 // The reader's own checks of an entry: only stored, deflated and bzip2 data, never an enciphered entry, and
 // the stored checksum and size must hold. Each case changes one thing of a good archive.
 TEST(ZipParser, EntriesReadOnlyWhenMethodChecksumAndSizesHold) {
