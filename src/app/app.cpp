@@ -130,6 +130,9 @@ int CZUNOSkinEditorApp::InitInstance(const std::vector<std::wstring>& args) {
             // The pictures need no fontconfig: they are decoded while Qt starts; opening the skin waits
             // for them.
             if (defaultSkin) PredecodeDefaultSkinPictures();
+            // What a killed editor left in the temporary folder (an unpacked package may be large) goes
+            // while Qt starts, not when the first skin opens.
+            RemoveStaleFoldersOnce(GetTempPathW());
         });
     } else {
         zuno::KeepPictureMemoryForReuse();

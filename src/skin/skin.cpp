@@ -66,13 +66,15 @@ bool ChildValue(const TiXmlElement* root, const char* name, std::wstring* out) {
     return true;
 }
 
-// Folders of editors and exports that ended without cleaning up go first, once per process.
-void RemoveStaleFoldersOnce(const std::wstring& tempFolder) {
-    static const int stale = zuno::RemoveStaleWorkingFolders(tempFolder);
-    (void)stale;
-}
-
 }  // namespace
+
+// Folders of editors and exports that ended without cleaning up go, once per process. A later call does
+// not wait for the first: the removal only touches folders whose processes have ended.
+void RemoveStaleFoldersOnce(const std::wstring& tempFolder) {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) return;
+    zuno::RemoveStaleWorkingFolders(tempFolder);
+}
 
 // What the models and pictures of an open skin read: the package in memory while the skin has no working
 // folder, the working folder once it has one (it then holds every entry of the package and every change).

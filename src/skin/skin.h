@@ -35,6 +35,10 @@ void WarmDefaultSkinFonts();
 // the skin does not ask for is freed when it has been opened.
 void BeginPredecodingDefaultSkin();
 void PredecodeDefaultSkinPictures();
+// Removes the working folders below `tempFolder` that processes which have ended left behind (a killed
+// editor leaves a whole unpacked package), once per process; opening or making a skin asks for it, and the
+// editor does it early on its warm-up thread. A call while the first is still running returns at once.
+void RemoveStaleFoldersOnce(const std::wstring& tempFolder);
 
 class CSkinSource;
 
