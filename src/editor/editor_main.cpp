@@ -43,7 +43,8 @@ void EndOnSignals(QApplication& app) {
         char bytes[16];
         while (::read(g_endPipe[0], bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        // Not quit(): that closes the windows first, and a window with unsaved changes would ask and wait.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
